@@ -1,0 +1,8 @@
+# Executables that use the system's code link the BrevantEQ library, which already holds the
+# compiled framework modules; they take the framework's include paths and definitions from it
+# without compiling the module sources a second time.
+function(brevant_link_shared_code target)
+    target_link_libraries(${target} PRIVATE BrevantEQ)
+    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:BrevantEQ,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:BrevantEQ,COMPILE_DEFINITIONS>)
+endfunction()

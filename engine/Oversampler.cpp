@@ -1,0 +1,57 @@
+#include "Oversampler.h"
+
+void Oversampler::prepare (int newBlockSize, int channelCount)
+{
+    blockSize = newBlockSize;
+    numChannels = std::max (channelCount, 1);
+    rebuild();
+}
+
+void Oversampler::setFactorIndex (int index)
+{
+    if (index == factorIndex)
+        return;
+
+    factorIndex = index;
+    rebuild();
+}
+
+void Oversampler::rebuild()
+{
+    if (factorIndex <= 0)
+    {
+        oversampling.reset();
+        return;
+    }
+
+    oversampling = std::make_unique<juce::dsp::Oversampling<float>> ((size_t) numChannels,
+                                                                     (size_t) factorIndex,
+                                                                     juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
+                                                                     false,
+                                                                     false);
+    oversampling->initProcessing ((size_t) blockSize);
+}
+
+juce::dsp::AudioBlock<float> Oversampler::processSamplesUp (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    if (oversampling == nullptr)
+        return block;
+
+    return oversampling->processSamplesUp (block);
+}
+
+void Oversampler::processSamplesDown (juce::dsp::AudioBlock<float>& block) noexcept
+{
+    if (oversampling != nullptr)
+        oversampling->processSamplesDown (block);
+}
+
+int Oversampler::getFactor() const noexcept
+{
+    return oversampling != nullptr ? (int) oversampling->getOversamplingFactor() : 1;
+}
+
+int Oversampler::getLatencySamples() const noexcept
+{
+    return oversampling != nullptr ? (int) oversampling->getLatencyInSamples() : 0;
+}

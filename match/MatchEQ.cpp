@@ -1,0 +1,80 @@
+#include "MatchEQ.h"
+
+MatchEQ::MatchEQ()
+    : juce::Thread ("Match EQ analysis"),
+      fifoBlocks (std::make_unique<AnalysisBlock[]> ((size_t) fifoCapacity)),
+      temporalBands (std::make_unique<TemporalBand[]> ((size_t) numTemporalBands))
+{
+    status.message = "Learn a reference, then learn the destination track.";
+    startThread();
+}
+
+MatchEQ::~MatchEQ()
+{
+    signalThreadShouldExit();
+    notify();
+    stopThread (-1);
+}
+
+void MatchEQ::prepare (double sampleRate) noexcept
+{
+    captureSampleRate = sampleRate;
+    stagingFill = 0;
+    stagingBlock.passId = 0;
+}
+
+void MatchEQ::pushAudio (const juce::AudioBuffer<float>& input) noexcept
+{
+    const auto passId = activePassId.load();
+
+    if (passId == 0 || input.getNumChannels() == 0 || captureSampleRate < 8000.0)
+        return;
+
+    const auto channels = std::min (input.getNumChannels(), 2);
+
+    if (stagingBlock.passId != passId || std::abs (stagingBlock.sampleRate - captureSampleRate) > 0.01
+        || stagingBlock.numChannels != channels)
+    {
+        stagingBlock.sampleRate = captureSampleRate;
+        stagingFill = 0;
+        stagingBlock.passId = passId;
+        stagingBlock.numChannels = channels;
+    }
+
+    const auto* first = input.getReadPointer (0);
+    const auto* second = input.getReadPointer (channels - 1);
+
+    for (int i = 0; i < input.getNumSamples(); ++i)
+    {
+        stagingBlock.samples[0][stagingFill] = first[i];
+        stagingBlock.samples[1][stagingFill] = second[i];
+
+        if (++stagingFill == analysisBlockSize)
+        {
+            stagingFill = 0;
+            const auto scope = fifo.write (1);
+
+            // A full FIFO drops the block; the pass simply takes longer.
+            if (scope.blockSize1 > 0)
+                fifoBlocks[(size_t) scope.startIndex1] = stagingBlock;
+        }
+    }
+}
+
+void MatchEQ::run()
+{
+    while (! threadShouldExit())
+    {
+        int start1, size1, start2, size2;
+        fifo.prepareToRead (1, start1, size1, start2, size2);
+
+        if (size1 > 0)
+        {
+            analyseBlock (fifoBlocks[(size_t) start1]);
+            fifo.finishedRead (1);
+            continue;
+        }
+
+        wait (activePassId.load() != 0 ? 5 : -1);
+    }
+}

@@ -1,0 +1,3 @@
+#include "MatchEQ.h"
+
+void MatchEQ::analyseBlock (const AnalysisBlock&) {}

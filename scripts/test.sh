@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the plain build, then the whole suite again under
+# AddressSanitizer with UndefinedBehaviorSanitizer, then the concurrency tests under
+# ThreadSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+jobs=$(nproc)
+export CTEST_OUTPUT_ON_FAILURE=1
+
+run_suite() {
+    local dir=$1 label_args=$2
+    shift 2
+    cmake -S . -B "$dir" -G Ninja "$@"
+    cmake --build "$dir" --parallel "$jobs"
+    # shellcheck disable=SC2086
+    (cd "$dir" && xvfb-run -a -s "-screen 0 1920x1200x24" ctest --output-on-failure --no-tests=error -j "$jobs" $label_args)
+}
+
+run_suite build/test "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp
+run_suite build/asan "" -DCMAKE_BUILD_TYPE=Debug -DBREVANT_SANITIZERS=address,undefined -DBREVANT_BUILD_BENCHMARKS=OFF
+
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/sanitizers/tsan.supp
+run_suite build/tsan "-L concurrency" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVANT_SANITIZERS=thread -DBREVANT_BUILD_BENCHMARKS=OFF
