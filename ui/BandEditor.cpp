@@ -1,0 +1,4 @@
+#include "BandEditor.h"
+
+BandEditor::BandEditor (BrevantAudioProcessor& processorToUse) : processor (processorToUse) {}
+

@@ -1,0 +1,4 @@
+#include "MatchEQPanel.h"
+
+MatchEQPanel::MatchEQPanel (BrevantAudioProcessor& processorToUse) : processor (processorToUse) {}
+
