@@ -151,7 +151,7 @@ TEST (AnalyserFifo, IdleReaderKeepsOnlyTheFirstCompletedRing)
     const auto toCompleteRing = AnalyserFifo::size - fifo.writeIndex;
     fifo.pushSamples (samples.data(), toCompleteRing);
     ASSERT_TRUE (fifo.blockReady.load());
-    EXPECT_EQ (fifo.block.front(), 10000.0f - 2 * AnalyserFifo::size);
+    EXPECT_EQ (fifo.block.front(), (float) (2 * AnalyserFifo::size));
     EXPECT_EQ (fifo.block.back(), (float) (toCompleteRing - 1));
 }
 
