@@ -72,10 +72,14 @@ public:
     juce::CriticalSection& getLock() const noexcept { return lock; }
 
 private:
+    // White-box access for the capture, analysis and temporal tests and the benchmarks.
+    friend struct MatchEQTestAccess;
+
     void run() override;
     void analyseBlock (const AnalysisBlock& block);
     void prepareTemporal (double sampleRate);
     void runTemporal (const AnalysisBlock& block);
+    void evaluateTemporalFrame() noexcept;
     void clearPassSums() noexcept;
 
     juce::AbstractFifo fifo { fifoCapacity };
