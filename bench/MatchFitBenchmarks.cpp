@@ -71,11 +71,17 @@ LearntProfiles demandingProfiles()
 
 void runFit (benchmark::State& state, const LearntProfiles& profiles, MatchSettings settings)
 {
+    MatchResult result;
+
     for (auto _ : state)
     {
-        auto result = MatchEQ::fitBands (profiles.reference, profiles.target, settings, 48000.0);
+        result = MatchEQ::fitBands (profiles.reference, profiles.target, settings, 48000.0);
         benchmark::DoNotOptimize (result.bands.data());
     }
+
+    state.counters["dynamic_bells"] = (double) std::count_if (result.bands.begin(), result.bands.end(), [] (const MatchBand& b)
+                                                              { return b.dynamic; });
+    state.counters["has_temporal"] = profiles.target.hasTemporal ? 1.0 : 0.0;
 }
 } // namespace
 
