@@ -221,12 +221,16 @@ TEST_F (MatchApply, UndoRestoresEveryBandValueAndSelectsTheLowestActiveBand)
     setUpEarlierBands();
     const auto before = allBandValues (processor);
     ASSERT_TRUE (processor.applyMatch().wasOk());
+    TestSignals::setParameter (processor, ParamIds::output, 4.5f);
+    TestSignals::setParameter (processor, ParamIds::oversampling, 1.0f);
 
     processor.addListener (&host);
     EXPECT_TRUE (processor.undoMatch());
     processor.removeListener (&host);
 
     expectBandValues (processor, before);
+    EXPECT_EQ (plainValue (processor, ParamIds::output), 4.5f);
+    EXPECT_EQ (plainValue (processor, ParamIds::oversampling), 1.0f);
     EXPECT_EQ (processor.selectedBand.load(), 3);
     EXPECT_FALSE (processor.canUndoMatch());
     EXPECT_TRUE (processor.matchUndoSnapshot.empty());
@@ -266,9 +270,7 @@ TEST_F (MatchApply, OnlyTheLastSuccessfulApplyIsUndone)
 {
     learnBoth (1.5);
     setUpEarlierBands();
-    const auto original = allBandValues (processor);
     ASSERT_TRUE (processor.applyMatch().wasOk());
-    const auto afterFirst = allBandValues (processor);
 
     // A second apply over the first: undo goes back to the first apply's bands.
     TestSignals::setParameter (processor, gainParamId (2), 4.0f);
@@ -294,7 +296,6 @@ TEST_F (MatchApply, OnlyTheLastSuccessfulApplyIsUndone)
     ASSERT_TRUE (processor.canUndoMatch());
     EXPECT_TRUE (processor.undoMatch());
     expectBandValues (processor, edited);
-    juce::ignoreUnused (original, afterFirst);
 }
 
 TEST_F (MatchApply, FitsAtTheRateTheBandsRunAt)
