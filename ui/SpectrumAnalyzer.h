@@ -1,12 +1,12 @@
 #pragma once
 
-#include "../engine/AnalyserFifo.h"
 #include "SpectrumCurves.h"
 #include "SpectrumScale.h"
 
 #include <juce_dsp/juce_dsp.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+struct AnalyserFifo;
 class BrevantAudioProcessor;
 struct SpectrumAnalyzerTestAccess;
 
