@@ -271,3 +271,24 @@ TEST_F (SpectrumCurvesTest, KeptResponsesEqualThePlainEvaluationThroughChanges)
         expectCurvesMatchPlainEvaluation();
     }
 }
+
+TEST_F (SpectrumCurvesTest, GainScaleFollowsTheDisplayRange)
+{
+    setBand (processor, 0, 0, 1000.0f, 10.0f, 1.0f);
+    const auto plot = analyzer.getPlotArea();
+
+    analyzer.setDisplayRange (3.0f);
+    Access::tick (analyzer);
+    EXPECT_FLOAT_EQ (pathPoints (Access::eqCurvePath (analyzer)).at ((size_t) juce::roundToInt (analyzer.frequencyToX (1000.0f) - plot.getX())).y,
+                     plot.getY())
+        << "beyond the range the curve runs along the top edge";
+
+    const std::pair<float, float> ranges[] = {{100.0f, 48.0f}, {0.0f, 1.0f}, {12.0f, 12.0f}};
+
+    for (const auto& [requested, applied] : ranges)
+    {
+        analyzer.setDisplayRange (requested);
+        EXPECT_FLOAT_EQ (analyzer.gainToY (applied), plot.getY()) << requested;
+        EXPECT_FLOAT_EQ (analyzer.yToGain (plot.getBottom()), -applied) << requested;
+    }
+}
