@@ -1,5 +1,162 @@
 #include "SpectrumAnalyzer.h"
 
-SpectrumAnalyzer::SpectrumAnalyzer (BrevantAudioProcessor& processorToUse) : processor (processorToUse) {}
+#include "../engine/BrevantAudioProcessor.h"
+#include "SpectrumResponse.h"
 
-void SpectrumAnalyzer::setDisplayRange (float) {}
+#include <cmath>
+
+namespace
+{
+// Held bins fall by this factor on every new block in which they do not rise.
+constexpr float levelDecay = 0.76f;
+constexpr int refreshPeriodMs = 33;
+} // namespace
+
+SpectrumAnalyzer::SpectrumAnalyzer (BrevantAudioProcessor& processorToUse) :
+    processor (processorToUse)
+{
+    curveBands.reserve ((size_t) numBands);
+    setMouseCursor (juce::MouseCursor::CrosshairCursor);
+    startTimer (refreshPeriodMs);
+}
+
+SpectrumAnalyzer::~SpectrumAnalyzer() { stopTimer(); }
+
+void SpectrumAnalyzer::setDisplayRange (float rangeDb)
+{
+    displayRangeDb = juce::jlimit (1.0f, 48.0f, rangeDb);
+    repaint();
+}
+
+SpectrumScale SpectrumAnalyzer::getScale() const { return {getLocalBounds().toFloat(), displayRangeDb}; }
+juce::Rectangle<float> SpectrumAnalyzer::getPlotArea() const { return SpectrumScale::plotAreaFor (getLocalBounds().toFloat()); }
+float SpectrumAnalyzer::frequencyToX (float frequency) const { return getScale().frequencyToX (frequency); }
+float SpectrumAnalyzer::xToFrequency (float x) const { return getScale().xToFrequency (x); }
+float SpectrumAnalyzer::levelToY (float levelDb) const { return getScale().levelToY (levelDb); }
+float SpectrumAnalyzer::gainToY (float gainDb) const { return getScale().gainToY (gainDb); }
+float SpectrumAnalyzer::yToGain (float y) const { return getScale().yToGain (y); }
+
+double SpectrumAnalyzer::displaySampleRate() const { return SpectrumResponse::displaySampleRate (processor.getSampleRate()); }
+
+int SpectrumAnalyzer::oversamplingExponent() const
+{
+    return SpectrumResponse::oversamplingExponent (processor.apvts.getRawParameterValue (ParamIds::oversampling)->load());
+}
+
+void SpectrumAnalyzer::timerCallback()
+{
+    takeBlock (processor.preEqFifo, preEqSamples, preEqPath, preEqLevels);
+    takeBlock (processor.postEqFifo, postEqSamples, postEqPath, postEqLevels);
+    updateCurves();
+    repaint();
+}
+
+void SpectrumAnalyzer::takeBlock (AnalyserFifo& fifo, float* samples, juce::Path& path, float* levels)
+{
+    // While the flag is set the audio thread leaves the block alone, so it is copied first.
+    if (!fifo.blockReady.load (std::memory_order_acquire))
+        return;
+
+    std::copy (fifo.block.begin(), fifo.block.end(), samples);
+    fifo.blockReady.store (false, std::memory_order_release);
+    updateSpectrum (samples, path, levels);
+}
+
+void SpectrumAnalyzer::updateSpectrum (const float* samples, juce::Path& path, float* levels)
+{
+    std::fill (std::begin (fftData), std::end (fftData), 0.0f);
+    std::copy (samples, samples + fftSize, fftData);
+    window.multiplyWithWindowingTable (fftData, (size_t) fftSize);
+    fft.performFrequencyOnlyForwardTransform (fftData);
+
+    // A full-scale sine on a bin centre comes out near 1. A bin that does not rise decays
+    // even when the new magnitude lies above the decayed value, so steady tones flicker.
+    for (int k = 0; k < numBins; ++k)
+    {
+        const auto magnitude = fftData[k] * 2.0f / (float) fftSize;
+        levels[k] = magnitude > levels[k] ? magnitude : levels[k] * levelDecay;
+    }
+
+    const auto scale = getScale();
+    const auto left = scale.plot.getX();
+    const auto width = scale.plot.getWidth();
+    const auto binsPerHz = (float) fftSize / (float) displaySampleRate();
+    const auto lastBin = (float) (numBins - 1);
+
+    const auto binAt = [&] (float x)
+    { return std::pow (1000.0f, juce::jlimit (0.0f, 1.0f, (x - left) / width)) * 20.0f * binsPerHz; };
+
+    path.clear();
+
+    for (int i = 0; i <= (int) width; ++i)
+    {
+        const auto x = left + (float) i;
+        const auto lo = binAt (x - 0.5f);
+        const auto hi = binAt (x + 0.5f);
+        float value;
+
+        if (hi - lo >= 1.0f)
+        {
+            const auto a = juce::jlimit (0, numBins - 1, (int) std::nearbyint (lo));
+            const auto b = juce::jlimit (0, numBins - 1, (int) std::nearbyint (hi));
+            float sum = 0.0f;
+
+            for (int k = std::min (a, b); k <= std::max (a, b); ++k)
+                sum += levels[k];
+
+            value = sum / (float) (std::abs (b - a) + 1);
+        }
+        else
+        {
+            const auto centre = juce::jlimit (0.0f, lastBin, (lo + hi) / 2.0f);
+            const auto j = (int) centre;
+            value = levels[j] + (levels[std::min (j + 1, numBins - 1)] - levels[j]) * (centre - (float) j);
+        }
+
+        const auto levelDb = value > 0.0f ? std::max (20.0f * std::log10 (value), SpectrumScale::minLevelDb) : SpectrumScale::minLevelDb;
+        const juce::Point<float> point{x, scale.levelToY (levelDb)};
+
+        if (i == 0)
+            path.startNewSubPath (point);
+        else
+            path.lineTo (point);
+    }
+}
+
+void SpectrumAnalyzer::updateCurves()
+{
+    eqCurvePath.clear();
+    dynamicCurvePath.clear();
+
+    curveBands.clear();
+
+    for (const auto band : processor.getActiveBandIndices())
+        curveBands.push_back ({band, processor.getBandParams (band), processor.isBandMuted (band), processor.getBandGainReductionDb (band)});
+
+    const auto scale = getScale();
+    curves.prepare (curveBands, scale, displaySampleRate(), oversamplingExponent());
+    hasDynamicBands = curves.hasDynamicBands();
+
+    for (int i = 0; i < curves.getNumColumns(); ++i)
+    {
+        const auto x = scale.plot.getX() + (float) i;
+        const auto yEq = scale.gainToY (curves.totalResponseDb (i, false));
+        const auto yDynamic = hasDynamicBands ? scale.gainToY (curves.totalResponseDb (i, true)) : yEq;
+
+        if (i == 0)
+        {
+            eqCurvePath.startNewSubPath (x, yEq);
+            dynamicCurvePath.startNewSubPath (x, yDynamic);
+        }
+        else
+        {
+            eqCurvePath.lineTo (x, yEq);
+            dynamicCurvePath.lineTo (x, yDynamic);
+        }
+    }
+}
+
+juce::RangedAudioParameter* SpectrumAnalyzer::bandParameter (juce::String (*idBuilder) (int), int band) const
+{
+    return processor.apvts.getParameter (idBuilder (band));
+}
