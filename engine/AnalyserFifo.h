@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 
 // Hands the newest 4096 samples of channel 0 from the audio thread to the spectrum display.
 // One writer, one reader; blockReady carries the hand-over with release/acquire ordering.
