@@ -38,10 +38,14 @@ void BrevantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 {
     juce::ScopedNoDenormals noDenormals;
 
-    auto view = getBusBuffer (buffer, true, 0);
+    // The main input bus comes first in the buffer. A host may hand over fewer channels than
+    // the bus declares (none at all, at worst), so only the channels really present are read.
+    const auto mainInputChannels = std::min (getMainBusNumInputChannels(), buffer.getNumChannels());
 
-    if (view.getNumChannels() == 0)
+    if (mainInputChannels <= 0)
         return;
+
+    juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), mainInputChannels, buffer.getNumSamples());
 
     // The oversampling object only takes blocks up to the size it was prepared for, so a
     // longer host block is handled as the run of shorter blocks a host could have sent.
