@@ -27,4 +27,4 @@ export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp
 run_suite build/asan "" -DCMAKE_BUILD_TYPE=Debug -DBREVANT_SANITIZERS=address,undefined -DBREVANT_BUILD_BENCHMARKS=OFF
 
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/sanitizers/tsan.supp
-run_suite build/tsan "-L concurrency" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVANT_SANITIZERS=thread -DBREVANT_BUILD_BENCHMARKS=OFF
+run_suite build/tsan "-R Concurrency" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVANT_SANITIZERS=thread -DBREVANT_BUILD_BENCHMARKS=OFF

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin()
+{
+    juce::AudioPluginFormatManager formats;
+    formats.addFormat (new juce::VST3PluginFormat());
+
+    juce::OwnedArray<juce::PluginDescription> types;
+    formats.getFormat (0)->findAllTypesForFile (types, BREVANT_VST3_PATH);
+
+    if (types.isEmpty())
+        return nullptr;
+
+    juce::String error;
+    auto instance = formats.createPluginInstance (*types[0], sampleRate, blockSize, error);
+
+    if (instance != nullptr)
+    {
+        instance->enableAllBuses();
+        instance->setPlayConfigDetails (2, 2, sampleRate, blockSize);
+        instance->prepareToPlay (sampleRate, blockSize);
+    }
+
+    return instance;
+}
+
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (auto* parameter : plugin.getParameters())
+        if (parameter->getName (100) == name)
+            return parameter;
+
+    return nullptr;
+}
+
+void setPlainValue (juce::AudioPluginInstance& plugin, const juce::String& name, float normalised)
+{
+    auto* parameter = findParameter (plugin, name);
+    ASSERT_NE (parameter, nullptr) << name;
+    parameter->setValueNotifyingHost (normalised);
+}
+
+juce::AudioBuffer<float> makeSine()
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < blockSize; ++i)
+            buffer.setSample (ch, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / sampleRate));
+
+    return buffer;
+}
+
+// Runs the sine through a few blocks so parameter changes have reached the processor.
+juce::AudioBuffer<float> processSine (juce::AudioPluginInstance& plugin)
+{
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> buffer;
+
+    for (int i = 0; i < 4; ++i)
+    {
+        buffer = makeSine();
+        plugin.processBlock (buffer, midi);
+    }
+
+    return buffer;
+}
+
+class VST3Host : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        plugin = loadPlugin();
+        ASSERT_NE (plugin, nullptr) << "could not load " << BREVANT_VST3_PATH;
+    }
+
+    void TearDown() override
+    {
+        if (plugin != nullptr)
+            plugin->releaseResources();
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+};
+} // namespace
+
+TEST_F (VST3Host, AnnouncesItselfAndItsParametersInHostOrder)
+{
+    const auto description = plugin->getPluginDescription();
+    EXPECT_EQ (description.name, "Brevant EQ");
+    EXPECT_EQ (description.manufacturerName, "Corvane Studio");
+    EXPECT_EQ (description.version, "0.1.4");
+    EXPECT_TRUE (description.category.contains ("EQ")) << description.category;
+    EXPECT_FALSE (description.isInstrument);
+    EXPECT_FALSE (plugin->acceptsMidi());
+    EXPECT_TRUE (plugin->hasEditor());
+
+    const auto& parameters = plugin->getParameters();
+    ASSERT_EQ (parameters.size(), 1603);
+
+    const std::pair<int, const char*> names[] = {
+        { 0, "Bypass" },     { 1, "Output" },      { 2, "Oversampling" }, { 3, "Active 1" },  { 4, "Frequency 1" },
+        { 17, "Mute 1" },    { 18, "Active 2" },   { 1502, "Mute 100" },  { 1503, "Range 1" }, { 1602, "Range 100" },
+    };
+
+    for (const auto& [index, name] : names)
+        EXPECT_EQ (parameters[index]->getName (100), name) << index;
+
+    EXPECT_EQ (plugin->getBypassParameter(), parameters[0]);
+}
+
+TEST_F (VST3Host, PassesAudioAndAppliesOutputGainAndBypass)
+{
+    const auto input = makeSine();
+
+    const auto unity = processSine (*plugin);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < blockSize; ++i)
+            ASSERT_EQ (unity.getSample (ch, i), input.getSample (ch, i));
+
+    setPlainValue (*plugin, "Output", 0.0f); // -24 dB
+    const auto attenuated = processSine (*plugin);
+    const auto gain = std::pow (10.0f, -1.2f);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < blockSize; ++i)
+            ASSERT_NEAR (attenuated.getSample (ch, i), input.getSample (ch, i) * gain, 1.0e-7f);
+
+    setPlainValue (*plugin, "Bypass", 1.0f);
+    const auto bypassed = processSine (*plugin);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < blockSize; ++i)
+            ASSERT_EQ (bypassed.getSample (ch, i), input.getSample (ch, i));
+}
+
+TEST_F (VST3Host, StateWrittenByOneInstanceRestoresInAnother)
+{
+    setPlainValue (*plugin, "Output", 0.75f);
+    setPlainValue (*plugin, "Active 3", 1.0f);
+    setPlainValue (*plugin, "Gain 3", 0.25f);
+    setPlainValue (*plugin, "Range 3", 0.5f);
+    processSine (*plugin);
+
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 8u);
+
+    auto second = loadPlugin();
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (state.getData(), (int) state.getSize());
+
+    for (const auto* name : { "Output", "Active 3", "Gain 3", "Range 3", "Gain 4" })
+        EXPECT_NEAR (findParameter (*second, name)->getValue(), findParameter (*plugin, name)->getValue(), 1.0e-6f) << name;
+
+    second->releaseResources();
+}
+
+TEST_F (VST3Host, ReportsTheOversamplingLatency)
+{
+    EXPECT_EQ (plugin->getLatencySamples(), 0);
+
+    setPlainValue (*plugin, "Oversampling", 1.0f / 3.0f); // 2x
+    processSine (*plugin);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    const auto latency2x = plugin->getLatencySamples();
+    EXPECT_GT (latency2x, 0);
+
+    setPlainValue (*plugin, "Oversampling", 1.0f); // 8x
+    processSine (*plugin);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_GT (plugin->getLatencySamples(), latency2x);
+
+    setPlainValue (*plugin, "Oversampling", 0.0f);
+    processSine (*plugin);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (plugin->getLatencySamples(), 0);
+}
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    return RUN_ALL_TESTS();
+}
