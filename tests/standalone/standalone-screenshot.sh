@@ -23,7 +23,7 @@ pid=$!
 
 window=""
 for _ in $(seq 1 300); do
-    window=$(xdotool search --onlyvisible --name '^Brevant EQ$' 2>/dev/null | head -n 1 || true)
+    window=$(xdotool search --pid "$pid" --onlyvisible --name '^Brevant EQ$' 2>/dev/null | head -n 1 || true)
     [ -n "$window" ] && break
     kill -0 "$pid" 2>/dev/null || { echo "the program exited before its window appeared"; exit 1; }
     sleep 0.1
