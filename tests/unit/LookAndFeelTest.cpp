@@ -385,7 +385,7 @@ TEST (LookAndFeelHeaderLogo, IsAWhiteSilhouetteAtHeaderSize)
     EXPECT_LT (shape.size(), (size_t) (171 * 110 / 2));
 }
 
-TEST (LookAndFeelTitle, ReadsInTwoColoursWithTheSuffixAfterTheWord)
+TEST (LookAndFeelHeader, TitleReadsInTwoColoursAndTheLogoIsDrawn)
 {
     BrevantAudioProcessor processor;
     auto editor = makeEditor (processor);
@@ -411,4 +411,8 @@ TEST (LookAndFeelTitle, ReadsInTwoColoursWithTheSuffixAfterTheWord)
     EXPECT_GT (rightmostText, area.getX() + 50);
     EXPECT_LT (leftmostAccent, area.getRight());
     EXPECT_LT (rightmostText, leftmostAccent);
+
+    // The white header silhouette is drawn into its stored bounds.
+    EXPECT_LE (closestDistanceIn (image, editor->headerLogoBounds, juce::Colours::white), 8);
+    EXPECT_GT (closestDistanceIn (image, editor->headerLogoBounds.translated (0, 40), juce::Colours::white), 100);
 }
