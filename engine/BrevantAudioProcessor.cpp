@@ -1,4 +1,5 @@
 #include "BrevantAudioProcessor.h"
+#include "ui/BrevantAudioProcessorEditor.h"
 
 BrevantAudioProcessor::BrevantAudioProcessor()
     : AudioProcessor (BusesProperties()
@@ -132,7 +133,7 @@ bool BrevantAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorParameter* BrevantAudioProcessor::getBypassParameter() const { return apvts.getParameter (ParamIds::bypass); }
 
-juce::AudioProcessorEditor* BrevantAudioProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
+juce::AudioProcessorEditor* BrevantAudioProcessor::createEditor() { return new BrevantAudioProcessorEditor (*this); }
 
 bool BrevantAudioProcessor::hasEditor() const { return true; }
 int BrevantAudioProcessor::getNumPrograms() { return 1; }

@@ -1,0 +1,50 @@
+#include "engine/BrevantAudioProcessor.h"
+#include "ui/BrevantAudioProcessorEditor.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+void paintInto (juce::Image& image, juce::Component& component)
+{
+    juce::Graphics g (image);
+    component.paintEntireComponent (g, true);
+}
+} // namespace
+
+// Opening the editor: construction (look-and-feel, pictures, header logo, layout, band strip)
+// through the first full paint at the design size. Goal: under 150 ms.
+static void BM_EditorOpenToFirstPaint (benchmark::State& state)
+{
+    BrevantAudioProcessor processor;
+
+    for (auto _ : state)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        editor->setSize (BrevantAudioProcessorEditor::canvasWidth, BrevantAudioProcessorEditor::canvasHeight);
+        juce::Image image (juce::Image::RGB, editor->getWidth(), editor->getHeight(), false);
+        paintInto (image, *editor);
+        benchmark::DoNotOptimize (image.getPixelAt (600, 300));
+    }
+}
+BENCHMARK (BM_EditorOpenToFirstPaint)->Unit (benchmark::kMillisecond);
+
+// One full repaint of an open editor at the design size with eight band tabs. Goal: under 16 ms.
+static void BM_EditorFullRepaint (benchmark::State& state)
+{
+    BrevantAudioProcessor processor;
+
+    for (int band = 0; band < 8; ++band)
+        processor.addBand (0.0f);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    editor->setSize (BrevantAudioProcessorEditor::canvasWidth, BrevantAudioProcessorEditor::canvasHeight);
+    juce::Image image (juce::Image::RGB, editor->getWidth(), editor->getHeight(), false);
+
+    for (auto _ : state)
+    {
+        paintInto (image, *editor);
+        benchmark::DoNotOptimize (image.getPixelAt (600, 300));
+    }
+}
+BENCHMARK (BM_EditorFullRepaint)->Unit (benchmark::kMillisecond);

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Starts the standalone program on the current X display, takes a picture of its window and
+# checks that the editor opened at its initial size with its background drawn. The picture is
+# kept as a build artefact (second argument).
+set -euo pipefail
+
+program=$1
+picture=$2
+initialWidth=1080
+initialHeight=654
+
+mkdir -p "$(dirname "$picture")"
+home=$(mktemp -d)
+pid=""
+cleanup() {
+    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null || true
+    rm -rf "$home"
+}
+trap cleanup EXIT
+
+HOME=$home "$program" &
+pid=$!
+
+window=""
+for _ in $(seq 1 300); do
+    window=$(xdotool search --pid "$pid" --onlyvisible --name '^Brevant EQ$' 2>/dev/null | head -n 1 || true)
+    [ -n "$window" ] && break
+    kill -0 "$pid" 2>/dev/null || { echo "the program exited before its window appeared"; exit 1; }
+    sleep 0.1
+done
+[ -n "$window" ] || { echo "no window appeared"; exit 1; }
+
+# Give the first paint time to reach the screen.
+sleep 1.5
+import -window "$window" "$picture"
+echo "picture of window $window kept at $picture"
+
+read -r width height < <(identify -format '%w %h\n' "$picture")
+echo "window ${width} x ${height}"
+
+# The wrapper adds its frame, title bar and possibly a notice bar around the editor; the editor
+# itself is 1080 x 654 and sits at the bottom of the window inside the frame.
+frameX=$(( width - initialWidth ))
+frameY=$(( height - initialHeight ))
+if (( frameX < 0 || frameX > 16 || frameY < 0 || frameY > 120 )); then
+    echo "the window does not hold a ${initialWidth} x ${initialHeight} editor"
+    exit 1
+fi
+
+left=$(( frameX / 2 ))
+top=$(( height - frameX / 2 - initialHeight ))
+
+# Mean and spread of the three channels of one region of the editor, in 0..255.
+measure() {
+    convert "$picture" -crop "$1" +repage -format '%[fx:int(255*mean.r)] %[fx:int(255*mean.g)] %[fx:int(255*mean.b)] %[fx:int(255*standard_deviation)]\n' info:
+}
+
+# Regions below the header and away from the children: the left edge carries the cyan glow,
+# the right edge the violet one, the middle the dark brushed metal.
+read -r lr lg lb _ < <(measure "40x200+$(( left + 2 ))+$(( top + 200 ))")
+read -r rr rg rb _ < <(measure "40x200+$(( left + initialWidth - 42 ))+$(( top + 200 ))")
+read -r mr mg mb spread < <(measure "600x400+$(( left + 240 ))+$(( top + 120 ))")
+echo "left ${lr} ${lg} ${lb}, right ${rr} ${rg} ${rb}, middle ${mr} ${mg} ${mb} (spread ${spread})"
+
+whole_spread=$(convert "$picture" -crop "${initialWidth}x${initialHeight}+${left}+${top}" +repage -format '%[fx:int(255*standard_deviation)]' info:)
+
+failed=0
+(( whole_spread >= 4 )) || { echo "the editor is blank (spread ${whole_spread})"; failed=1; }
+(( mr < 80 && mg < 80 && mb < 80 )) || { echo "the backdrop is not dark"; failed=1; }
+(( lb > lr + 4 && lg > lr + 4 )) || { echo "no cyan glow on the left"; failed=1; }
+(( rb > rg + 4 && rr > rg )) || { echo "no violet glow on the right"; failed=1; }
+exit "$failed"

@@ -1,0 +1,36 @@
+#include "BandStripButton.h"
+
+BandStripButton::BandStripButton (const juce::String& name) :
+    juce::TextButton (name) {}
+
+BandStripButton::~BandStripButton() = default;
+
+void BandStripButton::mouseDown (const juce::MouseEvent& event)
+{
+    if (event.mods.isCtrlDown() || event.mods.isRightButtonDown())
+    {
+        soloHeld = true;
+
+        if (onSoloClick)
+            onSoloClick (true);
+
+        return;
+    }
+
+    juce::TextButton::mouseDown (event);
+}
+
+void BandStripButton::mouseUp (const juce::MouseEvent& event)
+{
+    if (soloHeld)
+    {
+        soloHeld = false;
+
+        if (onSoloClick)
+            onSoloClick (false);
+
+        return;
+    }
+
+    juce::TextButton::mouseUp (event);
+}
