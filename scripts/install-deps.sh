@@ -12,7 +12,7 @@ packages=(
     libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtk-3-dev libcurl4-gnutls-dev
     xvfb xauth x11-utils xdotool imagemagick
-    python3 ccache
+    python3 python3-pil python3-numpy ccache
 )
 
 missing=()
