@@ -1,9 +1,11 @@
 #include "MatchEQ.h"
 
-MatchEQ::MatchEQ()
-    : juce::Thread ("Match EQ analysis"),
-      fifoBlocks (std::make_unique<AnalysisBlock[]> ((size_t) fifoCapacity)),
-      temporalBands (std::make_unique<TemporalBand[]> ((size_t) numTemporalBands))
+#include <algorithm>
+
+MatchEQ::MatchEQ() :
+    juce::Thread ("Match EQ analysis"),
+    fifoBlocks (std::make_unique<AnalysisBlock[]> ((size_t) fifoCapacity)),
+    temporalBands (std::make_unique<TemporalBand[]> ((size_t) numTemporalBands))
 {
     status.message = "Learn a reference, then learn the destination track.";
     startThread();
@@ -32,8 +34,7 @@ void MatchEQ::pushAudio (const juce::AudioBuffer<float>& input) noexcept
 
     const auto channels = std::min (input.getNumChannels(), 2);
 
-    if (stagingBlock.passId != passId || std::abs (stagingBlock.sampleRate - captureSampleRate) > 0.01
-        || stagingBlock.numChannels != channels)
+    if (stagingBlock.passId != passId || std::abs (stagingBlock.sampleRate - captureSampleRate) > 0.01 || stagingBlock.numChannels != channels)
     {
         stagingBlock.sampleRate = captureSampleRate;
         stagingFill = 0;
@@ -43,27 +44,35 @@ void MatchEQ::pushAudio (const juce::AudioBuffer<float>& input) noexcept
 
     const auto* first = input.getReadPointer (0);
     const auto* second = input.getReadPointer (channels - 1);
+    const auto numSamples = input.getNumSamples();
 
-    for (int i = 0; i < input.getNumSamples(); ++i)
+    for (int done = 0; done < numSamples;)
     {
-        stagingBlock.samples[0][stagingFill] = first[i];
-        stagingBlock.samples[1][stagingFill] = second[i];
+        const auto count = std::min (numSamples - done, analysisBlockSize - stagingFill);
+        std::copy_n (first + done, count, stagingBlock.samples[0] + stagingFill);
+        std::copy_n (second + done, count, stagingBlock.samples[1] + stagingFill);
+        done += count;
+        stagingFill += count;
 
-        if (++stagingFill == analysisBlockSize)
+        if (stagingFill == analysisBlockSize)
         {
             stagingFill = 0;
-            const auto scope = fifo.write (1);
+            int start1, size1, start2, size2;
+            fifo.prepareToWrite (1, start1, size1, start2, size2);
 
             // A full FIFO drops the block; the pass simply takes longer.
-            if (scope.blockSize1 > 0)
-                fifoBlocks[(size_t) scope.startIndex1] = stagingBlock;
+            if (size1 > 0)
+            {
+                fifoBlocks[(size_t) start1] = stagingBlock;
+                fifo.finishedWrite (1);
+            }
         }
     }
 }
 
 void MatchEQ::run()
 {
-    while (! threadShouldExit())
+    while (!threadShouldExit())
     {
         int start1, size1, start2, size2;
         fifo.prepareToRead (1, start1, size1, start2, size2);
