@@ -356,6 +356,17 @@ TEST_F (MatchAnalysisTest, StatusFollowsTheLearningModes)
     engine.stopLearning();
     EXPECT_EQ (pass(), 0u);
     EXPECT_EQ (engine.getStatus().mode, MatchEQ::LearnMode::idle);
+
+    // A mode that names no profile learns the target and can still be stopped.
+    for (const int mode : {(int) MatchEQ::LearnMode::idle, 7})
+    {
+        SCOPED_TRACE (mode);
+        engine.startLearning (mode);
+        EXPECT_EQ (engine.getStatus().mode, MatchEQ::LearnMode::target);
+        EXPECT_EQ (engine.getStatus().message, "Learning target input...");
+        engine.stopLearning();
+        EXPECT_EQ (pass(), 0u);
+    }
 }
 
 TEST (MatchSettingsTest, SanitiseReplacesNonFiniteAndClampsEachField)

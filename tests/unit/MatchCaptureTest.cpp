@@ -123,6 +123,10 @@ TEST_F (MatchCaptureTest, NothingIsCapturedWithoutAPassOrBelow8000Hz)
     EXPECT_EQ (MatchEQTestAccess::stagingFill (engine), 0);
     EXPECT_EQ (MatchEQTestAccess::blocksWaiting (engine), 0);
 
+    engine.prepare (std::numeric_limits<double>::quiet_NaN());
+    push (2, 100);
+    EXPECT_EQ (MatchEQTestAccess::stagingFill (engine), 0);
+
     engine.prepare (8000.0);
     push (2, 100);
     EXPECT_EQ (MatchEQTestAccess::stagingFill (engine), 100);

@@ -18,6 +18,9 @@ struct MatchEQTestAccess
         return size1 > 0 ? &engine.fifoBlocks[(size_t) start1] : nullptr;
     }
 
+    // Frees the oldest waiting block unread, as the analysis thread does after its analysis.
+    static void releaseOldestBlock (MatchEQ& engine) { engine.fifo.finishedRead (1); }
+
     static juce::uint64 activePassId (const MatchEQ& engine) { return engine.activePassId.load(); }
 
     // Runs the analysis of one block on the calling thread, as the analysis thread would.
