@@ -29,7 +29,8 @@ void MatchEQ::pushAudio (const juce::AudioBuffer<float>& input) noexcept
 {
     const auto passId = activePassId.load();
 
-    if (passId == 0 || input.getNumChannels() == 0 || captureSampleRate < 8000.0)
+    // Written so that a rate that is not a number captures nothing either.
+    if (passId == 0 || input.getNumChannels() == 0 || !(captureSampleRate >= 8000.0))
         return;
 
     const auto channels = std::min (input.getNumChannels(), 2);

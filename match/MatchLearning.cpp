@@ -121,7 +121,9 @@ void MatchEQ::startLearning (int mode)
     clearPassSums();
     learnSampleRate = 0.0;
 
-    status.mode = mode;
+    // Any mode but a reference learns the target, so that every pass can be stopped and ends
+    // in a profile; an idle mode would capture on with nothing able to end it.
+    status.mode = mode == LearnMode::reference ? LearnMode::reference : LearnMode::target;
     status.seconds = 0.0;
     status.message = mode == LearnMode::reference ? "Learning reference input..." : "Learning target input...";
 
