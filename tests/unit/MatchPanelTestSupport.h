@@ -55,6 +55,7 @@ public:
 
     MatchPanelHarness()
     {
+        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
         processor.prepareToPlay (sampleRate, blockSize);
         panel = std::make_unique<MatchEQPanel> (processor);
         processor.addListener (&notifications);
