@@ -244,14 +244,20 @@ void MatchEQPanel::notifyHostOfStateChange()
     processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails{}.withNonParameterStateChanged (true));
 }
 
+MatchEQPanel::ReferenceChooserSetup MatchEQPanel::referenceChooserSetup (bool forSaving)
+{
+    if (forSaving)
+        return {"Save Match EQ reference", juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Reference.bveqref"), "*.bveqref", fileChooserSaveFlags};
+
+    return {"Load Match EQ reference", juce::File{}, "*.bveqref", fileChooserLoadFlags};
+}
+
 void MatchEQPanel::launchReferenceChooser (bool forSaving)
 {
-    const auto initialFile = forSaving ? juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Reference.bveqref")
-                                       : juce::File{};
-    const auto title = forSaving ? "Save Match EQ reference" : "Load Match EQ reference";
+    const auto setup = referenceChooserSetup (forSaving);
 
-    fileChooser = std::make_unique<juce::FileChooser> (title, initialFile, "*.bveqref", useNativeFileDialog);
-    fileChooser->launchAsync (forSaving ? fileChooserSaveFlags : fileChooserLoadFlags,
+    fileChooser = std::make_unique<juce::FileChooser> (setup.title, setup.initialFile, setup.pattern, useNativeFileDialog);
+    fileChooser->launchAsync (setup.flags,
                               [panel = juce::Component::SafePointer<MatchEQPanel> (this), forSaving] (const juce::FileChooser& chooser)
                               { completeReferenceChoice (panel, chooser.getResult(), forSaving); });
 }

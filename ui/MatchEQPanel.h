@@ -30,6 +30,15 @@ private:
     void pushSettings();
     void notifyHostOfStateChange();
 
+    struct ReferenceChooserSetup
+    {
+        juce::String title;
+        juce::File initialFile;
+        juce::String pattern;
+        int flags;
+    };
+
+    static ReferenceChooserSetup referenceChooserSetup (bool forSaving);
     void launchReferenceChooser (bool forSaving);
     // The chooser's completion, apart from the dialog, so it can be driven with any file.
     static void completeReferenceChoice (juce::Component::SafePointer<MatchEQPanel> panel, const juce::File& chosen, bool forSaving);

@@ -25,6 +25,11 @@ struct MatchPanelTestAccess
     static juce::Label& status (MatchEQPanel& p) { return p.statusLabel; }
     static bool chooserOpen (const MatchEQPanel& p) { return p.fileChooser != nullptr; }
 
+    static auto chooserSetup (bool forSaving) { return MatchEQPanel::referenceChooserSetup (forSaving); }
+
+    // Stands for an open dialog: the test display has no window manager to show one.
+    static void openChooser (MatchEQPanel& p) { p.fileChooser = std::make_unique<juce::FileChooser> ("open"); }
+
     static void completeChoice (juce::Component::SafePointer<MatchEQPanel> panel, const juce::File& chosen, bool forSaving)
     {
         MatchEQPanel::completeReferenceChoice (panel, chosen, forSaving);
