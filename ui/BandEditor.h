@@ -1,14 +1,58 @@
 #pragma once
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class BrevantAudioProcessor;
 
-class BandEditor : public juce::Component
+// Edits the band named by the processor's selectedBand. It polls the selection and binds
+// every control to the shown band's parameters anew when it changes; with no band selected
+// it offers only "Add band".
+class BandEditor : public juce::Component, public juce::Timer
 {
 public:
     explicit BandEditor (BrevantAudioProcessor& processorToUse);
+    ~BandEditor() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void timerCallback() override;
 
 private:
-    BrevantAudioProcessor& processor;
+    using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+    using KnobPair = std::pair<juce::Slider*, juce::Label*>;
+
+    void setBand (int band);
+    void deleteAttachments();
+    void createAttachments (int band);
+    void showBandControls (bool shouldShow);
+
+    static void setUpKnob (juce::Slider& knob, juce::Label& caption, const juce::String& text);
+    static void layoutKnobRow (juce::Rectangle<int> area, std::initializer_list<KnobPair> pairs);
+
+    BrevantAudioProcessor* processor;
+    int currentBand = -2; // below any selection, so the first comparison always binds
+    bool slopeShown = false;
+
+    juce::Label headerLabel;
+    juce::ComboBox typeBox, channelBox, slopeBox;
+    juce::Slider freqKnob, gainKnob, qKnob;
+    juce::Label freqLabel, gainLabel, qLabel;
+    juce::ToggleButton dynamicToggle{"Dynamic"};
+    juce::Slider thresholdKnob, ratioKnob, attackKnob, releaseKnob, kneeKnob, rangeKnob;
+    juce::Label thresholdLabel, ratioLabel, attackLabel, releaseLabel, kneeLabel, rangeLabel;
+    juce::ToggleButton soloToggle{"Solo"}, muteToggle{"Mute"};
+    juce::TextButton removeButton{"Remove"}, addBandButton{"Add band"};
+
+    std::unique_ptr<ComboBoxAttachment> typeAttachment, channelAttachment, slopeAttachment;
+    std::unique_ptr<SliderAttachment> frequencyAttachment, gainAttachment, qAttachment;
+    std::unique_ptr<ButtonAttachment> dynamicAttachment, soloAttachment, muteAttachment;
+    std::unique_ptr<SliderAttachment> thresholdAttachment, ratioAttachment, attackAttachment, releaseAttachment,
+        kneeAttachment, rangeAttachment;
+
+    friend struct BandEditorTestAccess;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BandEditor)
 };
