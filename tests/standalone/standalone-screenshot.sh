@@ -62,6 +62,17 @@ read -r rr rg rb _ < <(measure "40x200+$(( left + initialWidth - 42 ))+$(( top +
 read -r mr mg mb spread < <(measure "600x400+$(( left + 240 ))+$(( top + 120 ))")
 echo "left ${lr} ${lg} ${lb}, right ${rr} ${rg} ${rb}, middle ${mr} ${mg} ${mb} (spread ${spread})"
 
+# A user adds a band: the band editor's "Add band" button sits in the middle of its panel.
+bandPicture="${picture%.png}-band.png"
+xdotool mousemove --window "$window" $(( left + initialWidth / 2 )) $(( top + 516 )) click 1
+sleep 1
+import -window "$window" "$bandPicture"
+echo "picture with a band kept at $bandPicture"
+bandEditorRegion="1000x170+$(( left + 40 ))+$(( top + 432 ))"
+before=$(convert "$picture" -crop "$bandEditorRegion" +repage -format '%[fx:int(1000*standard_deviation)]' info:)
+after=$(convert "$bandPicture" -crop "$bandEditorRegion" +repage -format '%[fx:int(1000*standard_deviation)]' info:)
+echo "band editor spread ${before} without a band, ${after} with one"
+
 whole_spread=$(convert "$picture" -crop "${initialWidth}x${initialHeight}+${left}+${top}" +repage -format '%[fx:int(255*standard_deviation)]' info:)
 
 failed=0
@@ -69,4 +80,5 @@ failed=0
 (( mr < 80 && mg < 80 && mb < 80 )) || { echo "the backdrop is not dark"; failed=1; }
 (( lb > lr + 4 && lg > lr + 4 )) || { echo "no cyan glow on the left"; failed=1; }
 (( rb > rg + 4 && rr > rg )) || { echo "no violet glow on the right"; failed=1; }
+(( after > before + 5 )) || { echo "the band editor did not show the added band"; failed=1; }
 exit "$failed"
