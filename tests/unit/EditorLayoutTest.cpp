@@ -168,9 +168,7 @@ protected:
     void doubleClickKnob()
     {
         auto& knob = editor->outputKnob;
-        const auto centre = knob.getLocalBounds().getCentre().toFloat();
-        const juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), centre, juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &knob, &knob, juce::Time::getCurrentTime(), centre, juce::Time::getCurrentTime(), 2, false);
-        knob.mouseDoubleClick (event);
+        knob.mouseDoubleClick (mouseEventAt (knob, juce::ModifierKeys::leftButtonModifier, 2));
     }
 
     juce::TextEditor* field() { return editor->outputValueLabel.getCurrentTextEditor(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/BrevantAudioProcessor.h"
+#include "MouseEvents.h"
 #include "ui/BrevantAudioProcessorEditor.h"
 
 #include <gtest/gtest.h>
@@ -76,23 +77,7 @@ inline int closestDistanceIn (const juce::Image& image, juce::Rectangle<int> are
 // A mouse event on a component at its centre, as the framework would deliver it.
 inline juce::MouseEvent mouseEventAt (juce::Component& target, juce::ModifierKeys mods, int clicks = 1)
 {
-    const auto centre = target.getLocalBounds().getCentre().toFloat();
-    const auto now = juce::Time::getCurrentTime();
-    return {juce::Desktop::getInstance().getMainMouseSource(),
-            centre,
-            mods,
-            juce::MouseInputSource::defaultPressure,
-            juce::MouseInputSource::defaultOrientation,
-            juce::MouseInputSource::defaultRotation,
-            juce::MouseInputSource::defaultTiltX,
-            juce::MouseInputSource::defaultTiltY,
-            &target,
-            &target,
-            now,
-            centre,
-            now,
-            clicks,
-            false};
+    return makeMouseEvent (target, target.getLocalBounds().getCentre().toFloat(), mods, clicks);
 }
 
 // A click as the framework performs it for a button (its click message, then onClick).

@@ -1,3 +1,4 @@
+#include "MouseEvents.h"
 #include "SpectrumTestAccess.h"
 
 #include <gtest/gtest.h>
@@ -42,22 +43,7 @@ struct SpectrumMouseTest : public ::testing::Test
 
     juce::MouseEvent event (juce::Point<float> position, juce::ModifierKeys mods = left, int clicks = 1) const
     {
-        const auto now = juce::Time::getCurrentTime();
-        return {juce::Desktop::getInstance().getMainMouseSource(),
-                position,
-                mods,
-                juce::MouseInputSource::defaultPressure,
-                juce::MouseInputSource::defaultOrientation,
-                juce::MouseInputSource::defaultRotation,
-                juce::MouseInputSource::defaultTiltX,
-                juce::MouseInputSource::defaultTiltY,
-                const_cast<SpectrumAnalyzer*> (&analyzer),
-                const_cast<SpectrumAnalyzer*> (&analyzer),
-                now,
-                position,
-                now,
-                clicks,
-                false};
+        return makeMouseEvent (const_cast<SpectrumAnalyzer&> (analyzer), position, mods, clicks);
     }
 
     juce::Point<float> nodeOf (int band) const
