@@ -52,7 +52,7 @@ void BandProcessor::process (juce::dsp::AudioBlock<float>& block, const BandPara
         if (refreshCounter >= refreshInterval)
         {
             refreshCounter = 0;
-            auto reduction = params.dynamicEnabled ? dynamics.gainReductionDb : 0.0f;
+            auto reduction = params.dynamicEnabled ? dynamics.getGainReductionDb() : 0.0f;
 
             if (params.range > 0.0f && params.range < reduction)
                 reduction = params.range;

@@ -21,6 +21,9 @@ const juce::String BrevantAudioProcessor::getName() const { return "Brevant EQ";
 
 void BrevantAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    // Hosts set these before preparing; setting them here keeps getSampleRate() right for
+    // callers that only call prepareToPlay, as the block callback relies on it.
+    setRateAndBufferSizeDetails (sampleRate, maximumExpectedSamplesPerBlock);
     matchEQ.prepare (sampleRate);
 
     const auto* mainOutput = getBus (false, 0);
