@@ -25,7 +25,14 @@ public:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> frequencySmoother;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> gainSmoother;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> qSmoother;
-    std::atomic<float> publishedGainChange { 0.0f };
+    std::atomic<float> publishedGainChange{0.0f};
     int refreshCounter = 0;
-    std::atomic<bool> resetRequested { false };
+    std::atomic<bool> resetRequested{false};
+
+private:
+    void refreshCoefficients (float frequency, float gain, float q, const BandParams& params) noexcept;
+    template <int mode, bool solo>
+    void processSamples (float* left, float* right, int numSamples, const BandParams& params) noexcept;
+    template <int mode, bool solo>
+    void processRun (float* left, float* right, int start, int length, float firstQ, bool dynamic) noexcept;
 };

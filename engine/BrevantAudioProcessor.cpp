@@ -1,10 +1,10 @@
 #include "BrevantAudioProcessor.h"
 
-BrevantAudioProcessor::BrevantAudioProcessor()
-    : AudioProcessor (BusesProperties()
-                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, "PARAMETERS", createParameterLayout())
+BrevantAudioProcessor::BrevantAudioProcessor() :
+    AudioProcessor (BusesProperties()
+                        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                        .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+    apvts (*this, nullptr, "PARAMETERS", createParameterLayout())
 {
     rawParameterValues[rawBypassIndex] = apvts.getRawParameterValue (ParamIds::bypass);
     rawParameterValues[rawOutputIndex] = apvts.getRawParameterValue (ParamIds::output);
@@ -108,14 +108,12 @@ void BrevantAudioProcessor::runBandChain (juce::dsp::AudioBlock<float>& block) n
 {
     bool anySolo = false;
 
-    for (int band = 0; band < numBands && ! anySolo; ++band)
+    for (int band = 0; band < numBands && !anySolo; ++band)
         anySolo = isSwitchOn (rawBandValue (BandParameterKind::solo, band));
 
     for (int band = 0; band < numBands; ++band)
     {
-        if (! isSwitchOn (rawBandValue (BandParameterKind::active, band))
-            || isSwitchOn (rawBandValue (BandParameterKind::mute, band))
-            || (anySolo && ! isSwitchOn (rawBandValue (BandParameterKind::solo, band))))
+        if (!isSwitchOn (rawBandValue (BandParameterKind::active, band)) || isSwitchOn (rawBandValue (BandParameterKind::mute, band)) || (anySolo && !isSwitchOn (rawBandValue (BandParameterKind::solo, band))))
             continue;
 
         auto params = getBandParams (band);

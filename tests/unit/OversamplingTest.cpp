@@ -25,8 +25,7 @@ int expectedLatency (int factorIndex, int channels = 2)
     if (factorIndex == 0)
         return 0;
 
-    juce::dsp::Oversampling<float> reference ((size_t) channels, (size_t) factorIndex,
-                                              juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, false, false);
+    juce::dsp::Oversampling<float> reference ((size_t) channels, (size_t) factorIndex, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, false, false);
     return (int) reference.getLatencyInSamples();
 }
 
@@ -41,7 +40,7 @@ void processSilence (BrevantAudioProcessor& processor, int numSamples = 512)
 
 TEST (OversamplingLatency, EveryChoiceChangeIsReportedOnceAlsoWhileBypassed)
 {
-    for (const auto bypassed : { false, true })
+    for (const auto bypassed : {false, true})
     {
         BrevantAudioProcessor processor;
         LatencyListener listener;
@@ -51,7 +50,7 @@ TEST (OversamplingLatency, EveryChoiceChangeIsReportedOnceAlsoWhileBypassed)
         processSilence (processor);
         EXPECT_TRUE (listener.reported.empty());
 
-        for (const auto index : { 1, 2, 1, 3, 0 })
+        for (const auto index : {1, 2, 1, 3, 0})
         {
             setParameter (processor, ParamIds::oversampling, (float) index);
             listener.reported.clear();
@@ -92,7 +91,7 @@ TEST (OversamplingBands, BandsArePreparedAtTheMultipliedRate)
         int factorIndex;
     };
 
-    for (const auto c : { Case { 44100.0, 0 }, Case { 44100.0, 1 }, Case { 48000.0, 2 }, Case { 96000.0, 3 } })
+    for (const auto c : {Case{44100.0, 0}, Case{44100.0, 1}, Case{48000.0, 2}, Case{96000.0, 3}})
     {
         BrevantAudioProcessor processor;
         setParameter (processor, ParamIds::oversampling, (float) c.factorIndex);
@@ -123,7 +122,9 @@ TEST (OversamplingHolder, UpsampledBlockSizesAndChannels)
         EXPECT_EQ (up.getNumSamples(), (size_t) (512 << index));
 
         if (index == 0)
+        {
             EXPECT_EQ (up.getChannelPointer (0), buffer.getReadPointer (0));
+        }
 
         holder.processSamplesDown (block);
     }
@@ -138,7 +139,7 @@ TEST (OversamplingSound, BellKeepsItsResponseAtEveryFactor)
         BrevantAudioProcessor processor;
         setParameter (processor, ParamIds::oversampling, (float) index);
         prepareAsHost (processor, rate, 512);
-        setupBand (processor, { 0, bell, 1000.0f, 12.0f, 1.0f });
+        setupBand (processor, {0, bell, 1000.0f, 12.0f, 1.0f});
 
         const auto numSamples = 48000;
         juce::AudioBuffer<float> input (2, numSamples);
@@ -147,8 +148,7 @@ TEST (OversamplingSound, BellKeepsItsResponseAtEveryFactor)
         TestSignals::processInBlocks (processor, output, 512);
 
         const auto start = numSamples / 2;
-        const auto gain = amplitudeAt (output.getReadPointer (1), start, numSamples - start, 1000.0, rate)
-                          / amplitudeAt (input.getReadPointer (1), start, numSamples - start, 1000.0, rate);
+        const auto gain = amplitudeAt (output.getReadPointer (1), start, numSamples - start, 1000.0, rate) / amplitudeAt (input.getReadPointer (1), start, numSamples - start, 1000.0, rate);
         EXPECT_NEAR (TestSignals::toDb (gain), 12.0, 0.05) << "factor index " << index;
     }
 }
@@ -160,7 +160,7 @@ TEST (OversamplingBypass, BypassDoesNotDelayTheAudio)
     setParameter (processor, ParamIds::bypass, 1.0f);
     setParameter (processor, ParamIds::output, -12.0f);
     prepareAsHost (processor, 48000.0, 512);
-    setupBand (processor, { 0, bell, 1000.0f, 12.0f, 1.0f });
+    setupBand (processor, {0, bell, 1000.0f, 12.0f, 1.0f});
 
     const auto input = noiseBuffer (2, 2048, 4);
     auto output = input;
