@@ -33,10 +33,27 @@ void BandProcessor::refreshCoefficients (float frequency, float gain, float q, c
         reduction = params.range;
 
     publishedGainChange.store (reduction, std::memory_order_relaxed);
-    filterLeft.update (sampleRate, frequency, gain - reduction, q, params.filterType, params.filterSlope);
+
+    CoefficientInputs inputs;
+    inputs.sampleRate = sampleRate;
+    inputs.frequency = frequency;
+    inputs.gain = gain - reduction;
+    inputs.q = q;
+    inputs.type = params.filterType;
+    inputs.slope = params.filterSlope;
+    updateFilter (filterLeft, lastLeftInputs, inputs);
 
     if (params.channelMode == stereoChannels)
-        filterRight.update (sampleRate, frequency, gain - reduction, q, params.filterType, params.filterSlope);
+        updateFilter (filterRight, lastRightInputs, inputs);
+}
+
+void BandProcessor::updateFilter (BandFilter& filter, CoefficientInputs& last, const CoefficientInputs& inputs) noexcept
+{
+    if (inputs == last)
+        return;
+
+    filter.update (inputs.sampleRate, inputs.frequency, inputs.gain, inputs.q, inputs.type, inputs.slope);
+    last = inputs;
 }
 
 // One run of samples between coefficient refreshes, with the channel mode and solo listening
