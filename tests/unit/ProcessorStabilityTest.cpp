@@ -91,13 +91,13 @@ bool settlesToSilence (double rate, const FilterShape& shape, float frequency, f
                     peak = std::max (peak, std::abs (buffer.getSample (ch, i)));
         }
 
-        if (peak < 1.0e-7f)
-            return true;
-
         windowPeaks.push_back (peak);
+
+        if (peak < 1.0e-7f || (window >= 2 && peak < 0.1f * *std::max_element (windowPeaks.begin(), windowPeaks.end())))
+            return true;
     }
 
-    return windowPeaks.back() < 0.1f * *std::max_element (windowPeaks.begin(), windowPeaks.end());
+    return false;
 }
 } // namespace
 
