@@ -101,25 +101,34 @@ bool settlesToSilence (double rate, const FilterShape& shape, float frequency, f
 }
 } // namespace
 
-TEST (ProcessorStability, EveryShapeAtTheRangeExtremesDecaysAtEveryRate)
+// One instance per rate, so that the slow ones (the bands at 8 x 384 kHz ring for millions
+// of samples) run side by side.
+class ProcessorStabilityAtRate : public ::testing::TestWithParam<double>
 {
-    // Host rates and the oversampled rates the bands then run at.
-    const double rates[] = {8000.0, 44100.0, 96000.0, 192000.0, 384000.0, 8000.0 * 8, 384000.0 * 8};
+};
 
-    for (const auto rate : rates)
-        for (const auto& shape : everyShape)
-            for (const auto frequency : {20.0f, 20000.0f})
-                for (const auto q : {0.1f, 18.0f})
-                    for (const auto gain : {-24.0f, 24.0f})
-                    {
-                        if ((shape.type == highPass || shape.type == lowPass) && gain < 0.0f)
-                            continue; // passes ignore the gain
+TEST_P (ProcessorStabilityAtRate, EveryShapeAtTheRangeExtremesDecays)
+{
+    const auto rate = GetParam();
 
-                        EXPECT_TRUE (settlesToSilence (rate, shape, frequency, q, gain, stereoChannels))
-                            << "rate " << rate << " type " << shape.type << " slope " << shape.slope << " f " << frequency << " q " << q
-                            << " gain " << gain;
-                    }
+    for (const auto& shape : everyShape)
+        for (const auto frequency : {20.0f, 20000.0f})
+            for (const auto q : {0.1f, 18.0f})
+                for (const auto gain : {-24.0f, 24.0f})
+                {
+                    if ((shape.type == highPass || shape.type == lowPass) && gain < 0.0f)
+                        continue; // passes ignore the gain
+
+                    EXPECT_TRUE (settlesToSilence (rate, shape, frequency, q, gain, stereoChannels))
+                        << "rate " << rate << " type " << shape.type << " slope " << shape.slope << " f " << frequency << " q " << q
+                        << " gain " << gain;
+                }
 }
+
+// Host rates and the oversampled rates the bands then run at.
+INSTANTIATE_TEST_SUITE_P (HostAndOversampledRates,
+                          ProcessorStabilityAtRate,
+                          ::testing::Values (8000.0, 44100.0, 96000.0, 192000.0, 384000.0, 8000.0 * 8, 384000.0 * 8));
 
 TEST (ProcessorStability, DynamicBandsAtExtremeSettingsStayFinite)
 {
