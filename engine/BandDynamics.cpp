@@ -3,10 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
+namespace
+{
+float timeConstantCoefficient (float timeMs, double sampleRate) noexcept
+{
+    return std::exp (-1.0f / (timeMs * 0.001f * (float) sampleRate));
+}
+} // namespace
+
 void BandDynamics::prepare (double rate) noexcept
 {
     sampleRate = std::max (rate, 1.0);
     rmsCoefficient = (float) std::exp (-1.0 / (sampleRate * 0.003));
+    updateCoefficients();
     reset();
 }
 
@@ -15,36 +24,54 @@ void BandDynamics::reset() noexcept
     meanSquare = 0.0f;
     envelope = 0.0f;
     gainReductionDb = 0.0f;
+    gainReductionStale = false;
 }
 
 void BandDynamics::setParameters (float newThreshold, float newRatio, float newAttack, float newRelease, float newKnee) noexcept
 {
+    if (newThreshold == threshold && newRatio == ratio && newAttack == attack && newRelease == release && newKnee == knee)
+        return;
+
+    // The envelope so far was followed under the old settings; its reduction belongs to them.
+    if (gainReductionStale)
+        updateGainReduction();
+
+    const auto timesChanged = newAttack != attack || newRelease != release;
     threshold = newThreshold;
     ratio = newRatio;
     attack = newAttack;
     release = newRelease;
     knee = newKnee;
+
+    if (timesChanged)
+        updateCoefficients();
 }
 
-void BandDynamics::processSample (float x) noexcept
+void BandDynamics::updateCoefficients() noexcept
 {
-    const auto c = rmsCoefficient;
-    meanSquare = x * x * (1.0f - c) + c * meanSquare;
-    const auto rms = std::sqrt (meanSquare);
+    attackCoefficient = timeConstantCoefficient (std::max (attack, 0.01f), sampleRate);
+    releaseCoefficient = timeConstantCoefficient (std::max (release, 1.0f), sampleRate);
+}
 
-    const auto timeMs = rms > envelope ? std::max (attack, 0.01f) : std::max (release, 1.0f);
-    const auto k = std::exp (-1.0f / (timeMs * 0.001f * (float) sampleRate));
-    envelope = (1.0f - k) * rms + k * envelope;
+void BandDynamics::updateGainReduction() noexcept
+{
+    gainReductionDb = computeGainReductionDb (envelope, threshold, ratio, knee);
+    gainReductionStale = false;
+}
 
-    const auto level = envelope > 0.0f ? std::max (20.0f * std::log10 (envelope), -120.0f) : -120.0f;
+float BandDynamics::computeGainReductionDb (float envelopeLevel, float threshold, float ratio, float knee) noexcept
+{
+    const auto level = envelopeLevel > 0.0f ? std::max (20.0f * std::log10 (envelopeLevel), -120.0f) : -120.0f;
     const auto over = level - threshold;
     const auto width = std::max (knee, 0.0f);
     const auto slope = 1.0f - 1.0f / std::max (ratio, 1.0f);
 
     if (over <= -width / 2.0f)
-        gainReductionDb = 0.0f;
-    else if (over >= width / 2.0f)
-        gainReductionDb = slope * over;
-    else
-        gainReductionDb = slope * (over + width / 2.0f) * (over + width / 2.0f) / (2.0f * std::max (width, 0.001f));
+        return 0.0f;
+
+    if (over >= width / 2.0f)
+        return slope * over;
+
+    const auto intoKnee = over + width / 2.0f;
+    return slope * (intoKnee * intoKnee) / (2.0f * std::max (width, 0.001f));
 }

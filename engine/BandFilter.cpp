@@ -82,10 +82,22 @@ void BandFilter::update (double sampleRate, float frequency, float gainDb, float
 
     switch (slope)
     {
-        case 0: numSvfStages = 0; useOnePole = true; break;
-        case 2: numSvfStages = 1; useOnePole = true; break;
-        case 3: numSvfStages = 2; useOnePole = false; break;
-        default: numSvfStages = 1; useOnePole = false; break;
+        case 0:
+            numSvfStages = 0;
+            useOnePole = true;
+            break;
+        case 2:
+            numSvfStages = 1;
+            useOnePole = true;
+            break;
+        case 3:
+            numSvfStages = 2;
+            useOnePole = false;
+            break;
+        default:
+            numSvfStages = 1;
+            useOnePole = false;
+            break;
     }
 
     for (int i = 0; i < numSvfStages; ++i)

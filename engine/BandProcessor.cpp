@@ -24,6 +24,151 @@ void BandProcessor::reset() noexcept
     refreshCounter = refreshInterval;
 }
 
+void BandProcessor::refreshCoefficients (float frequency, float gain, float q, const BandParams& params) noexcept
+{
+    refreshCounter = 0;
+    auto reduction = params.dynamicEnabled ? dynamics.getGainReductionDb() : 0.0f;
+
+    if (params.range > 0.0f && params.range < reduction)
+        reduction = params.range;
+
+    publishedGainChange.store (reduction, std::memory_order_relaxed);
+
+    CoefficientInputs inputs;
+    inputs.sampleRate = sampleRate;
+    inputs.frequency = frequency;
+    inputs.gain = gain - reduction;
+    inputs.q = q;
+    inputs.type = params.filterType;
+    inputs.slope = params.filterSlope;
+    updateFilter (filterLeft, lastLeftInputs, inputs);
+
+    if (params.channelMode == stereoChannels)
+        updateFilter (filterRight, lastRightInputs, inputs);
+}
+
+void BandProcessor::updateFilter (BandFilter& filter, CoefficientInputs& last, const CoefficientInputs& inputs) noexcept
+{
+    if (inputs == last)
+        return;
+
+    filter.update (inputs.sampleRate, inputs.frequency, inputs.gain, inputs.q, inputs.type, inputs.slope);
+    last = inputs;
+}
+
+// One run of samples between coefficient refreshes, with the channel mode and solo listening
+// fixed for the whole run. firstQ is the first sample's smoothed Q, already taken.
+template <int mode, bool solo>
+void BandProcessor::processRun (float* left, float* right, int start, int length, float firstQ, bool dynamic) noexcept
+{
+    const auto smoothing = frequencySmoother.isSmoothing() || qSmoother.isSmoothing() || gainSmoother.isSmoothing();
+    auto q = firstQ;
+
+    for (int n = start; n < start + length; ++n)
+    {
+        if (n > start && smoothing)
+        {
+            // A smoother that has arrived only returns its target, so it may be left alone.
+            if (frequencySmoother.isSmoothing())
+                frequencySmoother.getNextValue();
+
+            q = qSmoother.getNextValue();
+
+            if (gainSmoother.isSmoothing())
+                gainSmoother.getNextValue();
+        }
+
+        if constexpr (solo)
+        {
+            const auto l = left[n];
+            const auto r = right != nullptr ? right[n] : l;
+            float s;
+
+            if constexpr (mode == rightChannel)
+                s = r;
+            else if constexpr (mode == midChannel)
+                s = (l + r) * 0.5f;
+            else if constexpr (mode == sideChannel)
+                s = (l - r) * 0.5f;
+            else
+                s = l;
+
+            const auto result = filterLeft.processSample (s);
+            const auto w = result.band / std::max (q, 0.05f);
+            left[n] = w;
+
+            if (right != nullptr)
+                right[n] = w;
+
+            if (dynamic)
+                dynamics.processSample (std::abs (result.band));
+        }
+        else if constexpr (mode == stereoChannels)
+        {
+            const auto rl = filterLeft.processSample (left[n]);
+            const auto rr = filterRight.processSample (right != nullptr ? right[n] : left[n]);
+            left[n] = rl.output;
+
+            if (right != nullptr)
+                right[n] = rr.output;
+
+            if (dynamic)
+                dynamics.processSample (std::max (std::abs (rr.band), std::abs (rl.band)));
+        }
+        else if constexpr (mode == midChannel || mode == sideChannel)
+        {
+            const auto t = right != nullptr ? right[n] : left[n];
+            auto mid = (left[n] + t) * 0.5f;
+            auto side = (left[n] - t) * 0.5f;
+            auto& filtered = mode == midChannel ? mid : side;
+            const auto result = filterLeft.processSample (filtered);
+            filtered = result.output;
+            left[n] = mid + side;
+
+            if (right != nullptr)
+                right[n] = mid - side;
+
+            if (dynamic)
+                dynamics.processSample (std::abs (result.band));
+        }
+        else if constexpr (mode == leftChannel)
+        {
+            const auto result = filterLeft.processSample (left[n]);
+            left[n] = result.output;
+
+            if (dynamic)
+                dynamics.processSample (std::abs (result.band));
+        }
+        else if constexpr (mode == rightChannel)
+        {
+            const auto result = filterLeft.processSample (right[n]);
+            right[n] = result.output;
+
+            if (dynamic)
+                dynamics.processSample (std::abs (result.band));
+        }
+    }
+}
+
+template <int mode, bool solo>
+void BandProcessor::processSamples (float* left, float* right, int numSamples, const BandParams& params) noexcept
+{
+    for (int n = 0; n < numSamples;)
+    {
+        const auto f = frequencySmoother.getNextValue();
+        const auto q = qSmoother.getNextValue();
+        const auto g = gainSmoother.getNextValue();
+
+        if (refreshCounter >= refreshInterval)
+            refreshCoefficients (f, g, q, params);
+
+        const auto length = std::min (numSamples - n, refreshInterval - refreshCounter);
+        processRun<mode, solo> (left, right, n, length, q, params.dynamicEnabled);
+        refreshCounter += length;
+        n += length;
+    }
+}
+
 void BandProcessor::process (juce::dsp::AudioBlock<float>& block, const BandParams& params) noexcept
 {
     if (resetRequested.exchange (false))
@@ -31,7 +176,7 @@ void BandProcessor::process (juce::dsp::AudioBlock<float>& block, const BandPara
 
     const auto numSamples = (int) block.getNumSamples();
 
-    if (! params.active || numSamples == 0 || block.getNumChannels() == 0)
+    if (!params.active || numSamples == 0 || block.getNumChannels() == 0)
         return;
 
     frequencySmoother.setTargetValue (params.frequency);
@@ -41,118 +186,51 @@ void BandProcessor::process (juce::dsp::AudioBlock<float>& block, const BandPara
 
     auto* left = block.getChannelPointer (0);
     auto* right = block.getNumChannels() >= 2 ? block.getChannelPointer (1) : nullptr;
-    const auto mode = params.channelMode;
 
-    for (int n = 0; n < numSamples; ++n)
+    if (params.soloMode)
     {
-        const auto f = frequencySmoother.getNextValue();
-        const auto q = qSmoother.getNextValue();
-        const auto g = gainSmoother.getNextValue();
-
-        if (refreshCounter >= refreshInterval)
+        switch (params.channelMode)
         {
-            refreshCounter = 0;
-            auto reduction = params.dynamicEnabled ? dynamics.gainReductionDb : 0.0f;
-
-            if (params.range > 0.0f && params.range < reduction)
-                reduction = params.range;
-
-            publishedGainChange.store (reduction, std::memory_order_relaxed);
-            filterLeft.update (sampleRate, f, g - reduction, q, params.filterType, params.filterSlope);
-
-            if (mode == stereoChannels)
-                filterRight.update (sampleRate, f, g - reduction, q, params.filterType, params.filterSlope);
-        }
-
-        ++refreshCounter;
-
-        if (params.soloMode)
-        {
-            const auto l = left[n];
-            const auto r = right != nullptr ? right[n] : l;
-            float s;
-
-            switch (mode)
-            {
-                case rightChannel: s = right != nullptr ? r : l; break;
-                case midChannel: s = (l + r) * 0.5f; break;
-                case sideChannel: s = (l - r) * 0.5f; break;
-                default: s = l; break;
-            }
-
-            const auto result = filterLeft.processSample (s);
-            const auto w = result.band / std::max (q, 0.05f);
-            left[n] = w;
-
-            if (right != nullptr)
-                right[n] = w;
-
-            if (params.dynamicEnabled)
-                dynamics.processSample (std::abs (result.band));
-
-            continue;
-        }
-
-        float detectorInput = 0.0f;
-        bool feedDetector = true;
-
-        switch (mode)
-        {
-            case stereoChannels:
-            {
-                const auto rl = filterLeft.processSample (left[n]);
-                const auto rr = filterRight.processSample (right != nullptr ? right[n] : left[n]);
-                left[n] = rl.output;
-
-                if (right != nullptr)
-                    right[n] = rr.output;
-
-                detectorInput = std::max (std::abs (rr.band), std::abs (rl.band));
-                break;
-            }
-            case midChannel:
-            case sideChannel:
-            {
-                const auto t = right != nullptr ? right[n] : left[n];
-                auto mid = (left[n] + t) * 0.5f;
-                auto side = (left[n] - t) * 0.5f;
-                auto& filtered = mode == midChannel ? mid : side;
-                const auto result = filterLeft.processSample (filtered);
-                filtered = result.output;
-                detectorInput = std::abs (result.band);
-                left[n] = mid + side;
-
-                if (right != nullptr)
-                    right[n] = mid - side;
-
-                break;
-            }
-            case leftChannel:
-            {
-                const auto result = filterLeft.processSample (left[n]);
-                left[n] = result.output;
-                detectorInput = std::abs (result.band);
-                break;
-            }
             case rightChannel:
-            {
-                if (right == nullptr)
-                {
-                    feedDetector = false;
-                    break;
-                }
-
-                const auto result = filterLeft.processSample (right[n]);
-                right[n] = result.output;
-                detectorInput = std::abs (result.band);
+                processSamples<rightChannel, true> (left, right, numSamples, params);
                 break;
-            }
+            case midChannel:
+                processSamples<midChannel, true> (left, right, numSamples, params);
+                break;
+            case sideChannel:
+                processSamples<sideChannel, true> (left, right, numSamples, params);
+                break;
             default:
-                feedDetector = false;
+                processSamples<leftChannel, true> (left, right, numSamples, params);
                 break;
         }
 
-        if (feedDetector && params.dynamicEnabled)
-            dynamics.processSample (detectorInput);
+        return;
+    }
+
+    switch (params.channelMode)
+    {
+        case stereoChannels:
+            processSamples<stereoChannels, false> (left, right, numSamples, params);
+            break;
+        case midChannel:
+            processSamples<midChannel, false> (left, right, numSamples, params);
+            break;
+        case sideChannel:
+            processSamples<sideChannel, false> (left, right, numSamples, params);
+            break;
+        case leftChannel:
+            processSamples<leftChannel, false> (left, right, numSamples, params);
+            break;
+        case rightChannel:
+            if (right != nullptr)
+                processSamples<rightChannel, false> (left, right, numSamples, params);
+            else
+                processSamples<-1, false> (left, right, numSamples, params);
+            break;
+        // Other modes leave the samples alone but still move the smoothers and refreshes.
+        default:
+            processSamples<-1, false> (left, right, numSamples, params);
+            break;
     }
 }

@@ -4,6 +4,7 @@
 #include "BandFilter.h"
 #include "BandParams.h"
 
+#include <cstring>
 #include <juce_dsp/juce_dsp.h>
 
 // The running state of one band slot: filters per channel path, the detector and the
@@ -25,7 +26,33 @@ public:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> frequencySmoother;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> gainSmoother;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> qSmoother;
-    std::atomic<float> publishedGainChange { 0.0f };
+    std::atomic<float> publishedGainChange{0.0f};
     int refreshCounter = 0;
-    std::atomic<bool> resetRequested { false };
+    std::atomic<bool> resetRequested{false};
+
+private:
+    // The inputs of a filter's last coefficient update. Recomputing from the same inputs gives
+    // the same coefficients, so a refresh that would change nothing can skip the tan and pow.
+    struct CoefficientInputs
+    {
+        double sampleRate = 0.0;
+        float frequency = 0.0f, gain = 0.0f, q = 0.0f;
+        int type = -1, slope = -1;
+
+        // Bit for bit, so that NaN never matches and -0 never stands in for +0.
+        bool operator== (const CoefficientInputs& other) const noexcept
+        {
+            return std::memcmp (&sampleRate, &other.sampleRate, sizeof (double)) == 0 && std::memcmp (&frequency, &other.frequency, sizeof (float)) == 0 && std::memcmp (&gain, &other.gain, sizeof (float)) == 0 && std::memcmp (&q, &other.q, sizeof (float)) == 0 && type == other.type && slope == other.slope;
+        }
+    };
+
+    static void updateFilter (BandFilter& filter, CoefficientInputs& last, const CoefficientInputs& inputs) noexcept;
+
+    CoefficientInputs lastLeftInputs, lastRightInputs;
+
+    void refreshCoefficients (float frequency, float gain, float q, const BandParams& params) noexcept;
+    template <int mode, bool solo>
+    void processSamples (float* left, float* right, int numSamples, const BandParams& params) noexcept;
+    template <int mode, bool solo>
+    void processRun (float* left, float* right, int start, int length, float firstQ, bool dynamic) noexcept;
 };

@@ -1,11 +1,11 @@
 #include "BrevantAudioProcessor.h"
 #include "ui/BrevantAudioProcessorEditor.h"
 
-BrevantAudioProcessor::BrevantAudioProcessor()
-    : AudioProcessor (BusesProperties()
-                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, "PARAMETERS", createParameterLayout())
+BrevantAudioProcessor::BrevantAudioProcessor() :
+    AudioProcessor (BusesProperties()
+                        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                        .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+    apvts (*this, nullptr, "PARAMETERS", createParameterLayout())
 {
     rawParameterValues[rawBypassIndex] = apvts.getRawParameterValue (ParamIds::bypass);
     rawParameterValues[rawOutputIndex] = apvts.getRawParameterValue (ParamIds::output);
@@ -22,6 +22,9 @@ const juce::String BrevantAudioProcessor::getName() const { return "Brevant EQ";
 
 void BrevantAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    // Hosts set these before preparing; setting them here keeps getSampleRate() right for
+    // callers that only call prepareToPlay, as the block callback relies on it.
+    setRateAndBufferSizeDetails (sampleRate, maximumExpectedSamplesPerBlock);
     matchEQ.prepare (sampleRate);
 
     const auto* mainOutput = getBus (false, 0);
@@ -110,14 +113,12 @@ void BrevantAudioProcessor::runBandChain (juce::dsp::AudioBlock<float>& block) n
 {
     bool anySolo = false;
 
-    for (int band = 0; band < numBands && ! anySolo; ++band)
+    for (int band = 0; band < numBands && !anySolo; ++band)
         anySolo = isSwitchOn (rawBandValue (BandParameterKind::solo, band));
 
     for (int band = 0; band < numBands; ++band)
     {
-        if (! isSwitchOn (rawBandValue (BandParameterKind::active, band))
-            || isSwitchOn (rawBandValue (BandParameterKind::mute, band))
-            || (anySolo && ! isSwitchOn (rawBandValue (BandParameterKind::solo, band))))
+        if (!isSwitchOn (rawBandValue (BandParameterKind::active, band)) || isSwitchOn (rawBandValue (BandParameterKind::mute, band)) || (anySolo && !isSwitchOn (rawBandValue (BandParameterKind::solo, band))))
             continue;
 
         auto params = getBandParams (band);

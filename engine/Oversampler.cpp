@@ -2,7 +2,8 @@
 
 void Oversampler::prepare (int newBlockSize, int channelCount)
 {
-    blockSize = newBlockSize;
+    // The block callback cuts host blocks into pieces of this size, so it must be at least 1.
+    blockSize = std::max (newBlockSize, 1);
     numChannels = std::max (channelCount, 1);
     rebuild();
 }
