@@ -106,13 +106,13 @@ TEST (PersistenceMatchState, UnusableElementsGiveTheDefaults)
     auto renamed = std::make_unique<juce::XmlElement> (good);
     renamed->setTagName ("MatchEQState");
 
-    const std::unique_ptr<juce::XmlElement> none;
+    std::vector<std::pair<const char*, std::unique_ptr<juce::XmlElement>>> cases;
+    cases.emplace_back ("null", nullptr);
+    cases.emplace_back ("version 3", withVersion ("3"));
+    cases.emplace_back ("version 0", withVersion ("0"));
+    cases.emplace_back ("other tag", std::move (renamed));
 
-    for (const auto& [name, element] : std::vector<std::pair<const char*, const std::unique_ptr<juce::XmlElement>&>>{
-             {"null", none},
-             {"version 3", withVersion ("3")},
-             {"version 0", withVersion ("0")},
-             {"other tag", renamed}})
+    for (const auto& [name, element] : cases)
     {
         SCOPED_TRACE (name);
         LearntEngine restored;
