@@ -160,6 +160,7 @@ TEST_F (PersistencePluginState, UnusableBlocksChangeNothingButTheSelectedBand)
     cases.emplace_back ("not XML", textBlock ("PARAMETERS"));
     cases.emplace_back ("other root", blockFor (*otherRoot));
     cases.emplace_back ("document type", textBlock (withDocumentType));
+    cases.emplace_back ("processing instruction before text", textBlock (savedXml (source)->toString().replaceFirstOccurrenceOf ("<PARAM ", "<?note?>text<PARAM ")));
 
     const auto parametersBefore = plainValues (source);
     const auto profilesBefore = source.matchEQ.getProfiles();

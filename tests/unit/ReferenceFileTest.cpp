@@ -169,8 +169,9 @@ TEST_F (PersistenceReferenceFile, FailedTemporalPartLoadsWithoutTemporalStatisti
 }
 
 // The parser gets only the file's own text: a document type that names another file cannot
-// make it read that file, and the declaration itself is refused.
-TEST_F (PersistenceReferenceFile, DocumentTypeDeclarationsAreNeverFollowed)
+// make it read that file, and the declaration itself is refused, as are processing
+// instructions after the XML declaration.
+TEST_F (PersistenceReferenceFile, DocumentTypesAndLaterProcessingInstructionsAreRefused)
 {
     const auto secret = fileNamed ("secret.txt");
     ASSERT_TRUE (secret.replaceWithText ("<!ENTITY leak \"-3.0\">"));
@@ -183,7 +184,9 @@ TEST_F (PersistenceReferenceFile, DocumentTypeDeclarationsAreNeverFollowed)
              {"external parameter entity", "<!DOCTYPE BrevantEQReference [<!ENTITY % p SYSTEM \"" + secret.getFullPathName() + "\"> %p; ]>\n" + withLeakingEntity.fromFirstOccurrenceOf ("?>", false, false)},
              // An entity the framework's parser would expand into itself until the stack is gone.
              {"self-expanding entity", "<!DOCTYPE x [<!ENTITY x y z> <!ENTITY a \"&bcdefa;\">]><BrevantEQReference>&a;</BrevantEQReference>"},
-             {"lower-case declaration", "<!doctype BrevantEQReference>" + good.fromFirstOccurrenceOf ("?>", false, false)}})
+             {"lower-case declaration", "<!doctype BrevantEQReference>" + good.fromFirstOccurrenceOf ("?>", false, false)},
+             // The framework's parser loops for ever on an instruction followed by text.
+             {"processing instruction before text", good.replaceFirstOccurrenceOf ("<Bin", "<?note?>text<Bin")}})
     {
         SCOPED_TRACE (name);
         const auto file = fileNamed ("dtd.bveqref");
