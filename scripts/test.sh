@@ -31,7 +31,8 @@ run_suite build/tsan "-L concurrency" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVAN
 
 # Fuzzing: the readers of outside input (plug-in state blocks, reference files) on arbitrary
 # bytes, each for a bounded time from a copy of a corpus of valid blobs and files. Only the
-# fuzz targets are built, not the plug-in wrappers. Any crash, leak or sanitizer report fails.
+# fuzz targets are built, not the plug-in wrappers. Any crash, leak, sanitizer report or
+# input that runs longer than 10 s fails.
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DBREVANT_BUILD_FUZZERS=ON -DBREVANT_BUILD_TESTS=OFF -DBREVANT_BUILD_BENCHMARKS=OFF
 cmake --build build/fuzz --parallel "$jobs" --target BrevantFuzzSeeds BrevantStateFuzzer BrevantReferenceFuzzer
@@ -40,6 +41,6 @@ build/fuzz/tests/fuzz/BrevantFuzzSeeds build/fuzz/seeds/State build/fuzz/seeds/R
 for fuzzer in State Reference; do
     mkdir -p "build/fuzz/corpus/$fuzzer"
     cp "build/fuzz/seeds/$fuzzer"/* "build/fuzz/corpus/$fuzzer/"
-    "build/fuzz/tests/fuzz/Brevant${fuzzer}Fuzzer" -max_total_time=60 -print_final_stats=1 \
+    "build/fuzz/tests/fuzz/Brevant${fuzzer}Fuzzer" -max_total_time=60 -timeout=10 -print_final_stats=1 \
         -artifact_prefix="build/fuzz/${fuzzer}-" "build/fuzz/corpus/$fuzzer"
 done
