@@ -82,25 +82,25 @@ private:
     void evaluateTemporalFrame() noexcept;
     void clearPassSums() noexcept;
 
-    juce::AbstractFifo fifo{fifoCapacity};
+    juce::AbstractFifo fifo { fifoCapacity };
     std::unique_ptr<AnalysisBlock[]> fifoBlocks;
     AnalysisBlock stagingBlock;
     int stagingFill = 0;
     double captureSampleRate = 44100.0;
-    std::atomic<juce::uint64> activePassId{0};
+    std::atomic<juce::uint64> activePassId { 0 };
     juce::uint64 passCounter = 0;
 
-    juce::dsp::FFT fft{14};
-    juce::dsp::WindowingFunction<float> window{(size_t) analysisBlockSize, juce::dsp::WindowingFunction<float>::hann, true};
-    float fftBuffer[2 * analysisBlockSize]{};
-    double binPower[analysisBlockSize / 2 + 1]{};
+    juce::dsp::FFT fft { 14 };
+    juce::dsp::WindowingFunction<float> window { (size_t) analysisBlockSize, juce::dsp::WindowingFunction<float>::hann, true };
+    float fftBuffer[2 * analysisBlockSize] {};
+    double binPower[analysisBlockSize / 2 + 1] {};
 
     mutable juce::CriticalSection lock;
     SpectralProfile reference;
     SpectralProfile target;
     MatchSettings settings;
     MatchStatus status;
-    double bandPowerSum[numProfileBands]{};
+    double bandPowerSum[numProfileBands] {};
     int blocksAnalysed = 0;
     double learnSampleRate = 0.0;
 
@@ -108,11 +108,11 @@ private:
     float envelopeCoeff = 0.0f;
     int hopCounter = 0;
     int warmUpRemaining = 0;
-    bool bandEnabled[numTemporalBands]{};
-    double sumLevel[numTemporalBands]{};
-    double sumDeviation[numTemporalBands]{};
-    double sumDeviationSquared[numTemporalBands]{};
-    double frameCount[numTemporalBands]{};
+    bool bandEnabled[numTemporalBands] {};
+    double sumLevel[numTemporalBands] {};
+    double sumDeviation[numTemporalBands] {};
+    double sumDeviationSquared[numTemporalBands] {};
+    double frameCount[numTemporalBands] {};
     bool temporalPrepared = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MatchEQ)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+
 #include <vector>
 
 // Plain records that carry Match EQ data between the engine, the processor and the interface.
@@ -11,7 +12,7 @@ constexpr int analysisBlockSize = 16384;
 
 struct AnalysisBlock
 {
-    float samples[2][analysisBlockSize]{};
+    float samples[2][analysisBlockSize] {};
     juce::uint64 passId = 0;
     double sampleRate = 0.0;
     int numChannels = 0;
@@ -19,13 +20,13 @@ struct AnalysisBlock
 
 struct SpectralProfile
 {
-    double levelDb[numProfileBands]{};
+    double levelDb[numProfileBands] {};
     double sampleRate = 0.0;
     double seconds = 0.0;
     bool valid = false;
-    double temporalMean[numTemporalBands]{};
-    double temporalDeviation[numTemporalBands]{};
-    double temporalCount[numTemporalBands]{};
+    double temporalMean[numTemporalBands] {};
+    double temporalDeviation[numTemporalBands] {};
+    double temporalCount[numTemporalBands] {};
     double temporalSampleRate = 0.0;
     double temporalSeconds = 0.0;
     bool hasTemporal = false;
