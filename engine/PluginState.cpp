@@ -13,14 +13,14 @@ const juce::Identifier idProperty ("id");
 const juce::Identifier valueProperty ("value");
 
 // The text inside a block, found as the framework's unwrapping finds it.
-bool stateTextDeclaresDocumentType (const void* data, int sizeInBytes) noexcept
+bool stateTextIsRefused (const void* data, int sizeInBytes) noexcept
 {
     if (sizeInBytes <= 8)
         return false;
 
     const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
 
-    return length > 0 && StoredXml::declaresDocumentType (static_cast<const char*> (data) + 8, (size_t) std::min (sizeInBytes - 8, length));
+    return length > 0 && StoredXml::holdsRefusedMarkup (static_cast<const char*> (data) + 8, (size_t) std::min (sizeInBytes - 8, length));
 }
 
 void appendParamEntry (juce::ValueTree& tree, const juce::String& id, float plainValue)
@@ -81,7 +81,7 @@ void BrevantAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void BrevantAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = stateTextDeclaresDocumentType (data, sizeInBytes) ? nullptr : getXmlFromBinary (data, sizeInBytes);
+    const auto xml = stateTextIsRefused (data, sizeInBytes) ? nullptr : getXmlFromBinary (data, sizeInBytes);
 
     if (xml != nullptr && xml->hasTagName (apvts.state.getType()))
     {
