@@ -161,6 +161,7 @@ TEST_F (PersistencePluginState, UnusableBlocksChangeNothingButTheSelectedBand)
     cases.emplace_back ("other root", blockFor (*otherRoot));
     cases.emplace_back ("document type", textBlock (withDocumentType));
     cases.emplace_back ("processing instruction before text", textBlock (savedXml (source)->toString().replaceFirstOccurrenceOf ("<PARAM ", "<?note?>text<PARAM ")));
+    cases.emplace_back ("nesting deep enough to exhaust the parser's stack", textBlock ("<PARAMETERS>" + juce::String::repeatedString ("<a>", 100000)));
 
     const auto parametersBefore = plainValues (source);
     const auto profilesBefore = source.matchEQ.getProfiles();

@@ -1,4 +1,5 @@
 #include "StoredProfileHelpers.h"
+#include "match/StoredXml.h"
 
 #include <csignal>
 #include <sys/resource.h>
@@ -196,6 +197,38 @@ TEST_F (PersistenceReferenceFile, DocumentTypesAndLaterProcessingInstructionsAre
         EXPECT_EQ (juce::String ("Invalid Brevant EQ reference file."), engine.loadReference (file).getErrorMessage());
         EXPECT_FALSE (engine.getStatus().hasReference);
     }
+}
+
+// The parser spends a stack frame per nested element: text nested far beyond any stored form
+// is refused before it can exhaust the stack, while ordinary depths still parse.
+TEST_F (PersistenceReferenceFile, DeeplyNestedTextIsRefusedBeforeParsing)
+{
+    const auto nested = [] (int depth)
+    {
+        juce::String text;
+
+        for (int i = 0; i < depth; ++i)
+            text << "<a x=\"/>\">";
+
+        for (int i = 0; i < depth; ++i)
+            text << "</a>";
+
+        return text;
+    };
+
+    EXPECT_NE (StoredXml::parse (nested (StoredXml::maximumNestingDepth)), nullptr);
+    EXPECT_EQ (StoredXml::parse (nested (StoredXml::maximumNestingDepth + 1)), nullptr);
+    EXPECT_NE (StoredXml::parse ("<a>" + nested (200) + "<!-- <b><b><b> --><c/><![CDATA[<d><d>]]></a>"), nullptr);
+
+    const auto file = fileNamed ("deep.bveqref");
+    juce::String unclosed;
+
+    for (int i = 0; i < 40000; ++i)
+        unclosed << "<a>";
+
+    ASSERT_TRUE (file.replaceWithText (unclosed));
+    MatchEQ engine;
+    EXPECT_EQ (juce::String ("Invalid Brevant EQ reference file."), engine.loadReference (file).getErrorMessage());
 }
 
 TEST_F (PersistenceReferenceFile, FailedSaveLeavesTheExistingFileAlone)
