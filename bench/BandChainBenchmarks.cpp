@@ -65,12 +65,14 @@ void runChain (benchmark::State& state, int numBells, int numDynamic, int oversa
 } // namespace
 
 // ns per stereo frame at 48 kHz in 512-frame blocks.
+static void BM_ChainAllBandsInactive (benchmark::State& state) { runChain (state, 0, 0, 0); }
 static void BM_ChainSixteenStaticBells (benchmark::State& state) { runChain (state, 16, 0, 0); }
 static void BM_ChainSixteenBellsThreeDynamic (benchmark::State& state) { runChain (state, 16, 3, 0); }
 static void BM_ChainAllHundredBands (benchmark::State& state) { runChain (state, 100, 0, 0); }
 static void BM_ChainSixteenBellsAt8x (benchmark::State& state) { runChain (state, 16, 0, 3); }
 static void BM_ChainAllHundredBandsAt8x (benchmark::State& state) { runChain (state, 100, 0, 3); }
 
+BENCHMARK (BM_ChainAllBandsInactive);
 BENCHMARK (BM_ChainSixteenStaticBells);
 BENCHMARK (BM_ChainSixteenBellsThreeDynamic);
 BENCHMARK (BM_ChainAllHundredBands);
