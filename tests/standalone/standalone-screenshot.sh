@@ -10,25 +10,7 @@ initialWidth=1080
 initialHeight=654
 
 mkdir -p "$(dirname "$picture")"
-home=$(mktemp -d)
-pid=""
-cleanup() {
-    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null || true
-    rm -rf "$home"
-}
-trap cleanup EXIT
-
-HOME=$home "$program" &
-pid=$!
-
-window=""
-for _ in $(seq 1 300); do
-    window=$(xdotool search --pid "$pid" --onlyvisible --name '^Brevant EQ$' 2>/dev/null | head -n 1 || true)
-    [ -n "$window" ] && break
-    kill -0 "$pid" 2>/dev/null || { echo "the program exited before its window appeared"; exit 1; }
-    sleep 0.1
-done
-[ -n "$window" ] || { echo "no window appeared"; exit 1; }
+source "$(dirname "$0")/start-standalone.sh" "$program"
 
 # Give the first paint time to reach the screen.
 sleep 1.5
