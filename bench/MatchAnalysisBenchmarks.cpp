@@ -1,4 +1,4 @@
-#include "tests/unit/MatchEQTestAccess.h"
+#include "MatchEQTestAccess.h"
 
 #include <benchmark/benchmark.h>
 

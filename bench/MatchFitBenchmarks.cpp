@@ -1,4 +1,4 @@
-#include "tests/unit/MatchLearningDriver.h"
+#include "MatchLearningDriver.h"
 
 #include <benchmark/benchmark.h>
 

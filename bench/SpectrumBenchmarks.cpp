@@ -1,4 +1,4 @@
-#include "tests/unit/SpectrumTestAccess.h"
+#include "SpectrumTestAccess.h"
 
 #include <benchmark/benchmark.h>
 
