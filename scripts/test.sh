@@ -10,6 +10,8 @@ bash scripts/install-deps.sh
 jobs=$(nproc)
 export CTEST_OUTPUT_ON_FAILURE=1
 
+passed=0
+
 run_suite() {
     local dir=$1 label_args=$2
     shift 2
@@ -17,6 +19,8 @@ run_suite() {
     cmake --build "$dir" --parallel "$jobs"
     # shellcheck disable=SC2086
     (cd "$dir" && xvfb-run -a -s "-screen 0 1920x1200x24" ctest --output-on-failure --no-tests=error -j "$jobs" $label_args)
+    # shellcheck disable=SC2086
+    passed=$(( passed + $(cd "$dir" && ctest -N $label_args | sed -n 's/^Total Tests: //p') ))
 }
 
 run_suite build/test "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -43,4 +47,8 @@ for fuzzer in State Reference; do
     cp "build/fuzz/seeds/$fuzzer"/* "build/fuzz/corpus/$fuzzer/"
     "build/fuzz/tests/fuzz/Brevant${fuzzer}Fuzzer" -max_total_time=60 -timeout=10 -print_final_stats=1 \
         -artifact_prefix="build/fuzz/${fuzzer}-" "build/fuzz/corpus/$fuzzer"
+    passed=$(( passed + 1 ))
 done
+
+# Every stage stops the script on its first failure, so reaching this line means all passed.
+echo "summary: ${passed} passed, 0 failed"
