@@ -12,25 +12,31 @@ initialHeight=654
 mkdir -p "$(dirname "$picture")"
 source "$(dirname "$0")/start-standalone.sh" "$program"
 
-# Give the first paint time to reach the screen.
-sleep 1.5
-import -window "$window" "$picture"
-echo "picture of window $window kept at $picture"
+spreadOf() {
+    convert "$1" ${2:+-crop "$2" +repage} -format '%[fx:int(1000*standard_deviation)]' info:
+}
 
-read -r width height < <(identify -format '%w %h\n' "$picture")
-echo "window ${width} x ${height}"
-
+# The first paint reaches the screen some time after the window appears (later still in a
+# sanitized build on a busy machine): take pictures until the window is no longer plain.
 # The wrapper adds its frame, title bar and possibly a notice bar around the editor; the editor
 # itself is 1080 x 654 and sits at the bottom of the window inside the frame.
-frameX=$(( width - initialWidth ))
-frameY=$(( height - initialHeight ))
+for _ in $(seq 1 50); do
+    sleep 0.3
+    import -window "$window" "$picture"
+    read -r width height < <(identify -format '%w %h\n' "$picture")
+    frameX=$(( width - initialWidth ))
+    frameY=$(( height - initialHeight ))
+    left=$(( frameX / 2 ))
+    top=$(( height - frameX / 2 - initialHeight ))
+    (( frameX >= 0 && frameY >= 0 )) && (( $(spreadOf "$picture" "${initialWidth}x${initialHeight}+${left}+${top}") >= 16 )) && break
+done
+echo "picture of window $window kept at $picture"
+echo "window ${width} x ${height}"
+
 if (( frameX < 0 || frameX > 16 || frameY < 0 || frameY > 120 )); then
     echo "the window does not hold a ${initialWidth} x ${initialHeight} editor"
     exit 1
 fi
-
-left=$(( frameX / 2 ))
-top=$(( height - frameX / 2 - initialHeight ))
 
 # Mean and spread of the three channels of one region of the editor, in 0..255.
 measure() {
@@ -46,13 +52,18 @@ echo "left ${lr} ${lg} ${lb}, right ${rr} ${rg} ${rb}, middle ${mr} ${mg} ${mb} 
 
 # A user adds a band: the band editor's "Add band" button sits in the middle of its panel.
 bandPicture="${picture%.png}-band.png"
-xdotool mousemove --window "$window" $(( left + initialWidth / 2 )) $(( top + 516 )) click 1
-sleep 1
-import -window "$window" "$bandPicture"
-echo "picture with a band kept at $bandPicture"
 bandEditorRegion="1000x170+$(( left + 40 ))+$(( top + 432 ))"
-before=$(convert "$picture" -crop "$bandEditorRegion" +repage -format '%[fx:int(1000*standard_deviation)]' info:)
-after=$(convert "$bandPicture" -crop "$bandEditorRegion" +repage -format '%[fx:int(1000*standard_deviation)]' info:)
+before=$(spreadOf "$picture" "$bandEditorRegion")
+xdotool mousemove --window "$window" $(( left + initialWidth / 2 )) $(( top + 516 )) click 1
+
+# The band editor follows the selection on its next timer tick.
+for _ in $(seq 1 50); do
+    sleep 0.2
+    import -window "$window" "$bandPicture"
+    after=$(spreadOf "$bandPicture" "$bandEditorRegion")
+    (( after > before + 5 )) && break
+done
+echo "picture with a band kept at $bandPicture"
 echo "band editor spread ${before} without a band, ${after} with one"
 
 whole_spread=$(convert "$picture" -crop "${initialWidth}x${initialHeight}+${left}+${top}" +repage -format '%[fx:int(255*standard_deviation)]' info:)
