@@ -36,7 +36,7 @@ const LearntProfiles& learntProfiles()
             throughProcessor (learner));
 
         const auto [reference, target] = learner.matchEQ.getProfiles();
-        return LearntProfiles{reference, target};
+        return LearntProfiles { reference, target };
     }();
 
     return profiles;
@@ -89,5 +89,5 @@ void runFit (benchmark::State& state, const LearntProfiles& profiles, MatchSetti
 static void BM_FitBandsLearntProfiles (benchmark::State& state) { runFit (state, learntProfiles(), {}); }
 BENCHMARK (BM_FitBandsLearntProfiles)->Unit (benchmark::kMillisecond);
 
-static void BM_FitBandsAllStages (benchmark::State& state) { runFit (state, demandingProfiles(), {100.0f, 0.3f, 3.0f}); }
+static void BM_FitBandsAllStages (benchmark::State& state) { runFit (state, demandingProfiles(), { 100.0f, 0.3f, 3.0f }); }
 BENCHMARK (BM_FitBandsAllStages)->Unit (benchmark::kMillisecond);

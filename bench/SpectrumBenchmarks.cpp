@@ -20,7 +20,7 @@ struct SpectrumBench
             processor.setParameterValue (dynamicEnabledParamId (band), band < 3 ? 1.0f : 0.0f);
         }
 
-        for (auto* fifo : {&processor.preEqFifo, &processor.postEqFifo})
+        for (auto* fifo : { &processor.preEqFifo, &processor.postEqFifo })
             for (auto& sample : fifo->block)
                 sample = random.nextFloat() - 0.5f;
     }
@@ -43,7 +43,7 @@ struct SpectrumBench
     }
 
     BrevantAudioProcessor processor;
-    SpectrumAnalyzer analyzer{processor};
+    SpectrumAnalyzer analyzer { processor };
 };
 } // namespace
 

@@ -24,7 +24,7 @@ struct SvfStage
         const auto lp = ic2eq + a2 * ic1eq + a3 * t;
         ic1eq = 2.0f * bp - ic1eq;
         ic2eq = 2.0f * lp - ic2eq;
-        return {m0 * x + m1 * bp + m2 * lp, bp};
+        return { m0 * x + m1 * bp + m2 * lp, bp };
     }
 
     void resetState() noexcept { ic1eq = ic2eq = 0.0f; }
@@ -82,7 +82,7 @@ struct BandFilter
         if (numSvfStages == 2)
             x = stages[1].tick (x).output;
 
-        return {x, bandIsOutput ? x : band};
+        return { x, bandIsOutput ? x : band };
     }
 
     void resetState() noexcept

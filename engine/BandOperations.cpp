@@ -9,14 +9,14 @@ void setNormalisedAsGesture (juce::RangedAudioParameter& parameter, float normal
     parameter.endChangeGesture();
 }
 
-constexpr float defaultBandFrequencies[] = {100.0f, 200.0f, 400.0f, 800.0f, 1600.0f, 3200.0f, 6400.0f, 12800.0f};
+constexpr float defaultBandFrequencies[] = { 100.0f, 200.0f, 400.0f, 800.0f, 1600.0f, 3200.0f, 6400.0f, 12800.0f };
 } // namespace
 
 BandParams BrevantAudioProcessor::getBandParams (int band) const noexcept
 {
     BandParams params;
 
-    if (!isValidBand (band))
+    if (! isValidBand (band))
         return params;
 
     using Kind = BandParameterKind;
@@ -80,7 +80,7 @@ std::vector<int> BrevantAudioProcessor::getActiveBandIndices() const
 
 void BrevantAudioProcessor::setBandSolo (int band, bool soloed)
 {
-    if (!isBandActive (band))
+    if (! isBandActive (band))
         return;
 
     if (auto* parameter = apvts.getParameter (soloParamId (band)))
@@ -89,7 +89,7 @@ void BrevantAudioProcessor::setBandSolo (int band, bool soloed)
 
 bool BrevantAudioProcessor::removeBand (int band)
 {
-    if (!isBandActive (band))
+    if (! isBandActive (band))
         return false;
 
     if (auto* parameter = apvts.getParameter (activeParamId (band)))
@@ -109,7 +109,7 @@ bool BrevantAudioProcessor::addBand (float frequency)
     int slot = -1;
 
     for (int band = 0; band < numBands && slot < 0; ++band)
-        if (!isBandActive (band))
+        if (! isBandActive (band))
             slot = band;
 
     if (slot < 0)

@@ -4,22 +4,22 @@ namespace
 {
 // The order in which a band's values are kept for undo.
 using IdBuilder = juce::String (*) (int);
-constexpr IdBuilder snapshotOrder[] = {activeParamId,
-                                       frequencyParamId,
-                                       gainParamId,
-                                       qParamId,
-                                       filterTypeParamId,
-                                       filterSlopeParamId,
-                                       channelModeParamId,
-                                       dynamicEnabledParamId,
-                                       thresholdParamId,
-                                       ratioParamId,
-                                       attackParamId,
-                                       releaseParamId,
-                                       kneeParamId,
-                                       rangeParamId,
-                                       soloParamId,
-                                       muteParamId};
+constexpr IdBuilder snapshotOrder[] = { activeParamId,
+                                        frequencyParamId,
+                                        gainParamId,
+                                        qParamId,
+                                        filterTypeParamId,
+                                        filterSlopeParamId,
+                                        channelModeParamId,
+                                        dynamicEnabledParamId,
+                                        thresholdParamId,
+                                        ratioParamId,
+                                        attackParamId,
+                                        releaseParamId,
+                                        kneeParamId,
+                                        rangeParamId,
+                                        soloParamId,
+                                        muteParamId };
 
 constexpr float bellTypeIndex = 0.0f;
 constexpr float twelveDbSlopeIndex = 1.0f;
@@ -80,7 +80,7 @@ juce::Result BrevantAudioProcessor::applyMatch()
     }
 
     selectedBand.store (result.bands.empty() ? -1 : 0);
-    updateHostDisplay (juce::AudioProcessor::ChangeDetails{}.withNonParameterStateChanged (true));
+    updateHostDisplay (juce::AudioProcessor::ChangeDetails {}.withNonParameterStateChanged (true));
     return juce::Result::ok();
 }
 
@@ -99,7 +99,7 @@ bool BrevantAudioProcessor::undoMatch()
     { return entry.first.startsWith ("active"); };
 
     for (const auto& entry : matchUndoSnapshot)
-        if (!isActiveEntry (entry))
+        if (! isActiveEntry (entry))
             setParameterValue (entry.first, entry.second);
 
     for (const auto& entry : matchUndoSnapshot)
@@ -116,5 +116,5 @@ bool BrevantAudioProcessor::undoMatch()
 bool BrevantAudioProcessor::canUndoMatch() const
 {
     const juce::ScopedLock scopedLock (matchUndoLock);
-    return !matchUndoSnapshot.empty();
+    return ! matchUndoSnapshot.empty();
 }

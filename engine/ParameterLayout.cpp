@@ -28,7 +28,6 @@ std::unique_ptr<juce::RangedAudioParameter> makeBandParameter (const BandParamet
 }
 } // namespace
 
-
 juce::AudioProcessorValueTreeState::ParameterLayout BrevantAudioProcessor::createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;

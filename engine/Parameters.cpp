@@ -2,33 +2,33 @@
 
 namespace
 {
-    const juce::StringArray& noChoices()
-    {
-        static const juce::StringArray none;
-        return none;
-    }
+const juce::StringArray& noChoices()
+{
+    static const juce::StringArray none;
+    return none;
+}
 
-    using Kind = BandParameterKind;
-    using Type = ParameterType;
+using Kind = BandParameterKind;
+using Type = ParameterType;
 
-    const std::array<BandParameterInfo, numBandParameterKinds> bandParameterInfos { {
-        { Kind::active, "active", "Active", Type::toggle, 0, 1, 1, 1, 0, "", noChoices },
-        { Kind::frequency, "frequency", "Frequency", Type::continuous, 20.0f, 20000.0f, 0.1f, 0.25f, 1000.0f, "Hz", noChoices },
-        { Kind::gain, "gain", "Gain", Type::continuous, -24.0f, 24.0f, 0.01f, 1.0f, 0.0f, "dB", noChoices },
-        { Kind::q, "q", "Q", Type::continuous, 0.1f, 18.0f, 0.001f, 0.4f, 0.707f, "", noChoices },
-        { Kind::filterType, "filterType", "Filter type", Type::choice, 0, 0, 0, 0, 0, "", getFilterTypeChoices },
-        { Kind::filterSlope, "filterSlope", "Filter slope", Type::choice, 0, 0, 0, 0, 1, "", getFilterSlopeChoices },
-        { Kind::channelMode, "channelMode", "Channel mode", Type::choice, 0, 0, 0, 0, 0, "", getChannelModeChoices },
-        { Kind::dynamicEnabled, "dynamicEnabled", "Dynamic", Type::toggle, 0, 1, 1, 1, 0, "", noChoices },
-        { Kind::threshold, "threshold", "Threshold", Type::continuous, -60.0f, 0.0f, 0.01f, 1.0f, -24.0f, "dB", noChoices },
-        { Kind::ratio, "ratio", "Ratio", Type::continuous, 1.0f, 20.0f, 0.01f, 0.45f, 2.0f, ":1", noChoices },
-        { Kind::attack, "attack", "Attack", Type::continuous, 0.1f, 200.0f, 0.01f, 0.35f, 15.0f, "ms", noChoices },
-        { Kind::release, "release", "Release", Type::continuous, 5.0f, 2000.0f, 0.1f, 0.35f, 150.0f, "ms", noChoices },
-        { Kind::knee, "knee", "Knee", Type::continuous, 0.0f, 24.0f, 0.01f, 1.0f, 6.0f, "dB", noChoices },
-        { Kind::solo, "solo", "Solo", Type::toggle, 0, 1, 1, 1, 0, "", noChoices },
-        { Kind::mute, "mute", "Mute", Type::toggle, 0, 1, 1, 1, 0, "", noChoices },
-        { Kind::range, "range", "Range", Type::continuous, 0.0f, 24.0f, 0.01f, 1.0f, 0.0f, "dB", noChoices },
-    } };
+const std::array<BandParameterInfo, numBandParameterKinds> bandParameterInfos { {
+    { Kind::active, "active", "Active", Type::toggle, 0, 1, 1, 1, 0, "", noChoices },
+    { Kind::frequency, "frequency", "Frequency", Type::continuous, 20.0f, 20000.0f, 0.1f, 0.25f, 1000.0f, "Hz", noChoices },
+    { Kind::gain, "gain", "Gain", Type::continuous, -24.0f, 24.0f, 0.01f, 1.0f, 0.0f, "dB", noChoices },
+    { Kind::q, "q", "Q", Type::continuous, 0.1f, 18.0f, 0.001f, 0.4f, 0.707f, "", noChoices },
+    { Kind::filterType, "filterType", "Filter type", Type::choice, 0, 0, 0, 0, 0, "", getFilterTypeChoices },
+    { Kind::filterSlope, "filterSlope", "Filter slope", Type::choice, 0, 0, 0, 0, 1, "", getFilterSlopeChoices },
+    { Kind::channelMode, "channelMode", "Channel mode", Type::choice, 0, 0, 0, 0, 0, "", getChannelModeChoices },
+    { Kind::dynamicEnabled, "dynamicEnabled", "Dynamic", Type::toggle, 0, 1, 1, 1, 0, "", noChoices },
+    { Kind::threshold, "threshold", "Threshold", Type::continuous, -60.0f, 0.0f, 0.01f, 1.0f, -24.0f, "dB", noChoices },
+    { Kind::ratio, "ratio", "Ratio", Type::continuous, 1.0f, 20.0f, 0.01f, 0.45f, 2.0f, ":1", noChoices },
+    { Kind::attack, "attack", "Attack", Type::continuous, 0.1f, 200.0f, 0.01f, 0.35f, 15.0f, "ms", noChoices },
+    { Kind::release, "release", "Release", Type::continuous, 5.0f, 2000.0f, 0.1f, 0.35f, 150.0f, "ms", noChoices },
+    { Kind::knee, "knee", "Knee", Type::continuous, 0.0f, 24.0f, 0.01f, 1.0f, 6.0f, "dB", noChoices },
+    { Kind::solo, "solo", "Solo", Type::toggle, 0, 1, 1, 1, 0, "", noChoices },
+    { Kind::mute, "mute", "Mute", Type::toggle, 0, 1, 1, 1, 0, "", noChoices },
+    { Kind::range, "range", "Range", Type::continuous, 0.0f, 24.0f, 0.01f, 1.0f, 0.0f, "dB", noChoices },
+} };
 } // namespace
 
 const juce::StringArray& getFilterTypeChoices()

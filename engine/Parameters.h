@@ -88,12 +88,11 @@ juce::String rangeParamId (int band);
 
 namespace ParamIds
 {
-    inline constexpr const char* bypass = "bypass";
-    inline constexpr const char* output = "output";
-    inline constexpr const char* oversampling = "oversampling";
+inline constexpr const char* bypass = "bypass";
+inline constexpr const char* output = "output";
+inline constexpr const char* oversampling = "oversampling";
 } // namespace ParamIds
 
 // Reading raw (plain) values.
 inline bool isSwitchOn (float rawValue) noexcept { return rawValue >= 0.5f; }
 inline int choiceIndex (float rawValue) noexcept { return juce::roundToInt (rawValue); }
-

@@ -30,7 +30,7 @@ inline PointTerms pointTerms (double frequencyTangent, double centreTangent) noe
 {
     const auto d = frequencyTangent / centreTangent;
     const auto m = 1.0 - d * d;
-    return {d, m * m};
+    return { d, m * m };
 }
 
 struct GainTerms
@@ -43,7 +43,7 @@ struct GainTerms
 inline GainTerms gainTerms (float gain, float q) noexcept
 {
     const auto a = std::pow (10.0, (double) gain / 40.0);
-    return {a, (double) q, (double) q * a};
+    return { a, (double) q, (double) q * a };
 }
 
 inline double responseDb (const PointTerms& point, const GainTerms& gain) noexcept

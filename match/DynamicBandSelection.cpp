@@ -19,7 +19,7 @@ std::vector<DynamicCandidate> findDynamicCandidates (const std::vector<MatchBand
         const auto i = (size_t) MatchEQ::temporalBandIndex (bell.frequency);
 
         if (target.temporalCount[i] >= 64.0 && target.temporalDeviation[i] >= 5.0 && target.temporalMean[i] >= -65.0)
-            candidates.push_back ({(int) b, std::abs (bell.gain), bell.frequency});
+            candidates.push_back ({ (int) b, std::abs (bell.gain), bell.frequency });
     }
 
     return candidates;

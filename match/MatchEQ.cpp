@@ -30,7 +30,7 @@ void MatchEQ::pushAudio (const juce::AudioBuffer<float>& input) noexcept
     const auto passId = activePassId.load();
 
     // Written so that a rate that is not a number captures nothing either.
-    if (passId == 0 || input.getNumChannels() == 0 || !(captureSampleRate >= 8000.0))
+    if (passId == 0 || input.getNumChannels() == 0 || ! (captureSampleRate >= 8000.0))
         return;
 
     const auto channels = std::min (input.getNumChannels(), 2);
@@ -73,7 +73,7 @@ void MatchEQ::pushAudio (const juce::AudioBuffer<float>& input) noexcept
 
 void MatchEQ::run()
 {
-    while (!threadShouldExit())
+    while (! threadShouldExit())
     {
         int start1, size1, start2, size2;
         fifo.prepareToRead (1, start1, size1, start2, size2);

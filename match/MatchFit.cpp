@@ -10,21 +10,21 @@ constexpr int numBells = 16;
 constexpr int numCheckPoints = 512;
 constexpr int minSharedBands = 8;
 constexpr double usableRangeDb = 55.0;
-constexpr float descentSteps[] = {3.0f, 1.0f, 0.25f, 0.05f};
+constexpr float descentSteps[] = { 3.0f, 1.0f, 0.25f, 0.05f };
 constexpr int passesPerStep = 4;
 constexpr int scaleTrials = 18;
 
 using Curve = std::array<double, numProfileBands>;
 using Bells = std::vector<MatchBand>;
 
-MatchResult failure (const char* message) { return {{}, message}; }
+MatchResult failure (const char* message) { return { {}, message }; }
 
 bool isUsableRate (double rate) { return std::isfinite (rate) && rate >= 8000.0; }
 
 struct SharedBands
 {
-    Curve mask{};
-    Curve difference{};
+    Curve mask {};
+    Curve difference {};
     int count = 0;
     double differenceSum = 0.0;
 };
@@ -63,7 +63,7 @@ Curve smoothedTargetCurve (const SharedBands& shared, const MatchSettings& setti
     const auto limit = (double) settings.limit;
 
     // The weight depends only on the distance between two bands.
-    std::array<double, 2 * numProfileBands - 1> weightAtDistance{};
+    std::array<double, 2 * numProfileBands - 1> weightAtDistance {};
 
     for (int distance = -(numProfileBands - 1); distance < numProfileBands; ++distance)
     {
@@ -71,7 +71,7 @@ Curve smoothedTargetCurve (const SharedBands& shared, const MatchSettings& setti
         weightAtDistance[(size_t) (distance + numProfileBands - 1)] = std::exp (-0.5 * (x * x));
     }
 
-    Curve curve{};
+    Curve curve {};
 
     for (int l = 0; l < numProfileBands; ++l)
     {
@@ -114,7 +114,7 @@ struct BellGrid
         points (evaluatedPoints)
     {
         using namespace BellResponseTerms;
-        std::array<double, numPoints> tangents{};
+        std::array<double, numPoints> tangents {};
 
         for (int p = 0; p < points; ++p)
             tangents[(size_t) p] = warpedTangent (frequencies[(size_t) p], rate);
@@ -140,8 +140,8 @@ struct BellGrid
     }
 
     int points;
-    std::array<float, numBells> q{};
-    std::array<std::array<BellResponseTerms::PointTerms, numPoints>, numBells> terms{};
+    std::array<float, numBells> q {};
+    std::array<std::array<BellResponseTerms::PointTerms, numPoints>, numBells> terms {};
 };
 
 using ProfileGrid = BellGrid<numProfileBands>;
@@ -149,7 +149,7 @@ using CheckGrid = BellGrid<numCheckPoints>;
 
 ProfileGrid makeProfileGrid (const Bells& bells, double rate)
 {
-    std::array<double, numProfileBands> frequencies{};
+    std::array<double, numProfileBands> frequencies {};
     int evaluated = 0;
 
     // The band frequencies rise, so the reproducible ones form a prefix.
@@ -167,7 +167,7 @@ ProfileGrid makeProfileGrid (const Bells& bells, double rate)
 CheckGrid makeCheckGrid (const Bells& bells, double rate)
 {
     const auto highest = std::min (0.49 * rate, 20000.0);
-    std::array<double, numCheckPoints> frequencies{};
+    std::array<double, numCheckPoints> frequencies {};
 
     for (int p = 0; p < numCheckPoints; ++p)
         frequencies[(size_t) p] = 20.0 * std::pow (highest / 20.0, p / (double) (numCheckPoints - 1));
@@ -177,7 +177,7 @@ CheckGrid makeCheckGrid (const Bells& bells, double rate)
 
 Curve responseOf (const ProfileGrid& grid, size_t bell, float gain)
 {
-    Curve response{};
+    Curve response {};
     const auto gainTerms = grid.gainTerms (bell, gain);
 
     for (int k = 0; k < grid.points; ++k)
@@ -190,8 +190,8 @@ Curve responseOf (const ProfileGrid& grid, size_t bell, float gain)
 // from its last visit: only that visit changes its gain.
 void descendGains (Bells& bells, const Curve& curve, const ProfileGrid& grid, float limit)
 {
-    Curve total{};
-    std::array<Curve, numBells> own{};
+    Curve total {};
+    std::array<Curve, numBells> own {};
 
     for (size_t b = 0; b < (size_t) numBells; ++b)
         own[b] = responseOf (grid, b, bells[b].gain);
@@ -216,7 +216,7 @@ void descendGains (Bells& bells, const Curve& curve, const ProfileGrid& grid, fl
                 const auto startGain = bells[b].gain;
                 auto bestGain = startGain;
 
-                for (const auto trialGain : {startGain - step, startGain + step})
+                for (const auto trialGain : { startGain - step, startGain + step })
                 {
                     const auto gain = juce::jlimit (-limit, limit, trialGain);
                     const auto trial = responseOf (grid, b, gain);
@@ -279,7 +279,7 @@ private:
     bool isFeasible (float s)
     {
         std::array<BellResponseTerms::GainTerms, numBells> scaled, lowered;
-        std::array<bool, numBells> hasRange{};
+        std::array<bool, numBells> hasRange {};
 
         for (size_t b = 0; b < bells.size(); ++b)
         {
@@ -341,7 +341,7 @@ void setThresholds (Bells& bells, const SpectralProfile& target, double rate)
     {
         auto& bell = bells[l];
 
-        if (!bell.dynamic)
+        if (! bell.dynamic)
             continue;
 
         // The band's level as the dynamics see it: after the bells before it in the chain.
@@ -404,22 +404,22 @@ MatchResult MatchEQ::computeMatch (double sampleRate) const
 
 MatchResult MatchEQ::fitBands (const SpectralProfile& reference, const SpectralProfile& target, MatchSettings settings, double sampleRate)
 {
-    if (!reference.valid || !target.valid)
+    if (! reference.valid || ! target.valid)
         return failure ("Learn both reference and target first.");
 
-    if (!isUsableRate (reference.sampleRate) || !isUsableRate (target.sampleRate))
+    if (! isUsableRate (reference.sampleRate) || ! isUsableRate (target.sampleRate))
         return failure ("Invalid spectral profile sample rate.");
 
-    if (!isUsableRate (sampleRate))
+    if (! isUsableRate (sampleRate))
         return failure ("Start audio playback before applying Match.");
 
     for (int k = 0; k < numProfileBands; ++k)
-        if (!std::isfinite (reference.levelDb[k]) || !std::isfinite (target.levelDb[k]))
+        if (! std::isfinite (reference.levelDb[k]) || ! std::isfinite (target.levelDb[k]))
             return failure ("Invalid spectral profile.");
 
     settings = sanitiseSettings (settings);
     const auto rate = sampleRate;
-    const auto upper = std::min ({20000.0, 0.45 * reference.sampleRate, 0.45 * target.sampleRate, 0.45 * rate});
+    const auto upper = std::min ({ 20000.0, 0.45 * reference.sampleRate, 0.45 * target.sampleRate, 0.45 * rate });
     const auto shared = findSharedBands (reference, target, upper);
 
     if (shared.count < minSharedBands)
@@ -439,5 +439,5 @@ MatchResult MatchEQ::fitBands (const SpectralProfile& reference, const SpectralP
     if (settings.amount > 0.0f && target.hasTemporal)
         addDynamics (bells, target, checkGrid, settings.limit, rate);
 
-    return {std::move (bells), {}};
+    return { std::move (bells), {} };
 }

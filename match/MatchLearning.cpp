@@ -44,7 +44,7 @@ void MatchEQ::analyseBlock (const AnalysisBlock& block)
         {
             const auto x = samples[i];
 
-            if (!std::isfinite (x))
+            if (! std::isfinite (x))
                 return;
 
             meanPower += (double) x * (double) x * sampleScale;
@@ -59,7 +59,7 @@ void MatchEQ::analyseBlock (const AnalysisBlock& block)
         {
             const auto m = fftBuffer[b];
 
-            if (!std::isfinite (m))
+            if (! std::isfinite (m))
                 return;
 
             binPower[b] += (double) m * (double) m * binScale;
@@ -94,7 +94,7 @@ void MatchEQ::analyseBlock (const AnalysisBlock& block)
 
     if (status.mode == LearnMode::target)
     {
-        if (!temporalPrepared)
+        if (! temporalPrepared)
             prepareTemporal (rate);
 
         runTemporal (block);
@@ -110,7 +110,7 @@ void MatchEQ::clearPassSums() noexcept
     blocksAnalysed = 0;
     temporalPrepared = false;
 
-    for (auto* sums : {sumLevel, sumDeviation, sumDeviationSquared, frameCount})
+    for (auto* sums : { sumLevel, sumDeviation, sumDeviationSquared, frameCount })
         std::fill (sums, sums + numTemporalBands, 0.0);
 }
 
@@ -171,7 +171,7 @@ void MatchEQ::finishLearning()
 
         for (int i = 0; i < numTemporalBands; ++i)
         {
-            if (!bandEnabled[i])
+            if (! bandEnabled[i])
                 continue;
 
             fewestFrames = anyEnabled ? std::min (fewestFrames, frameCount[i]) : frameCount[i];
@@ -210,7 +210,7 @@ MatchStatus MatchEQ::getStatus() const
     auto result = status;
     result.hasReference = reference.valid;
     result.hasTarget = target.valid;
-    result.targetLacksTemporal = target.valid && !target.hasTemporal;
+    result.targetLacksTemporal = target.valid && ! target.hasTemporal;
     return result;
 }
 
@@ -237,5 +237,5 @@ MatchSettings MatchEQ::getSettings() const
 std::pair<SpectralProfile, SpectralProfile> MatchEQ::getProfiles() const
 {
     const juce::ScopedLock sl (lock);
-    return {reference, target};
+    return { reference, target };
 }

@@ -41,9 +41,9 @@ void MatchEQ::restoreState (const juce::XmlElement* element)
             const MatchSettings defaults;
             reference = readProfile (element->getChildByName ("Reference"));
             target = readProfile (element->getChildByName ("Target"));
-            settings = sanitiseSettings ({(float) element->getDoubleAttribute ("amount", defaults.amount),
-                                          (float) element->getDoubleAttribute ("smoothing", defaults.smoothing),
-                                          (float) element->getDoubleAttribute ("limit", defaults.limit)});
+            settings = sanitiseSettings ({ (float) element->getDoubleAttribute ("amount", defaults.amount),
+                                           (float) element->getDoubleAttribute ("smoothing", defaults.smoothing),
+                                           (float) element->getDoubleAttribute ("limit", defaults.limit) });
         }
     }
 

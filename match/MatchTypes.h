@@ -1,7 +1,6 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
-
 #include <vector>
 
 // Plain records that carry Match EQ data between the engine, the processor and the interface.

@@ -27,7 +27,7 @@ bool readLevels (const juce::XmlElement& element, double (&levels)[numProfileBan
 
     for (auto* child : element.getChildIterator())
     {
-        if (!child->hasTagName ("Bin"))
+        if (! child->hasTagName ("Bin"))
             continue;
 
         if (taken == numProfileBands)
@@ -35,7 +35,7 @@ bool readLevels (const juce::XmlElement& element, double (&levels)[numProfileBan
 
         const auto level = child->getDoubleAttribute ("db", missingLevel);
 
-        if (!isWithin (level, -200.0, 100.0))
+        if (! isWithin (level, -200.0, 100.0))
             return false;
 
         levels[taken++] = level;
@@ -50,20 +50,20 @@ void readTemporal (const juce::XmlElement& temporal, SpectralProfile& profile)
     const auto sampleRate = temporal.getDoubleAttribute ("sampleRate", 0.0);
     const auto seconds = temporal.getDoubleAttribute ("seconds", 0.0);
 
-    if (temporal.getIntAttribute ("version", 0) != storedProfileVersion || temporal.getIntAttribute ("points", 0) != numTemporalBands || !isUsableSampleRate (sampleRate) || !(std::abs (sampleRate - profile.sampleRate) < 1.0) || !isWithin (seconds, 3.0, 15.0) || !(seconds <= profile.seconds + 0.01))
+    if (temporal.getIntAttribute ("version", 0) != storedProfileVersion || temporal.getIntAttribute ("points", 0) != numTemporalBands || ! isUsableSampleRate (sampleRate) || ! (std::abs (sampleRate - profile.sampleRate) < 1.0) || ! isWithin (seconds, 3.0, 15.0) || ! (seconds <= profile.seconds + 0.01))
         return;
 
     // The most 64-sample frames that the temporal seconds can hold.
     const auto maxFrames = std::ceil (seconds * sampleRate / 64.0);
 
-    double mean[numTemporalBands]{};
-    double deviation[numTemporalBands]{};
-    double count[numTemporalBands]{};
+    double mean[numTemporalBands] {};
+    double deviation[numTemporalBands] {};
+    double count[numTemporalBands] {};
     int taken = 0;
 
     for (auto* child : temporal.getChildIterator())
     {
-        if (!child->hasTagName ("T"))
+        if (! child->hasTagName ("T"))
             continue;
 
         if (taken == numTemporalBands)
@@ -73,7 +73,7 @@ void readTemporal (const juce::XmlElement& temporal, SpectralProfile& profile)
         const auto r = child->getDoubleAttribute ("r", missingLevel);
         const auto n = child->getDoubleAttribute ("n", missingCount);
 
-        if (!isWithin (m, -200.0, 100.0) || !isWithin (r, 0.0, 200.0) || !isWithin (n, 0.0, maxFrames + 1.0))
+        if (! isWithin (m, -200.0, 100.0) || ! isWithin (r, 0.0, 200.0) || ! isWithin (n, 0.0, maxFrames + 1.0))
             return;
 
         mean[taken] = m;
@@ -98,7 +98,7 @@ std::unique_ptr<juce::XmlElement> MatchEQ::writeProfile (const SpectralProfile& 
 {
     auto element = std::make_unique<juce::XmlElement> (tagName);
 
-    if (!profile.valid)
+    if (! profile.valid)
         return element;
 
     element->setAttribute ("version", storedProfileVersion);
@@ -136,12 +136,12 @@ SpectralProfile MatchEQ::readProfile (const juce::XmlElement* element)
     const auto sampleRate = element->getDoubleAttribute ("sampleRate", 0.0);
     const auto seconds = element->getDoubleAttribute ("seconds", 0.0);
 
-    if (!isUsableSampleRate (sampleRate) || !isWithin (seconds, 1.0, 15.0))
+    if (! isUsableSampleRate (sampleRate) || ! isWithin (seconds, 1.0, 15.0))
         return {};
 
     SpectralProfile profile;
 
-    if (!readLevels (*element, profile.levelDb))
+    if (! readLevels (*element, profile.levelDb))
         return {};
 
     profile.sampleRate = sampleRate;

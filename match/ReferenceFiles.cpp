@@ -14,7 +14,7 @@ std::unique_ptr<juce::XmlElement> parseReferenceFile (const juce::File& file)
 {
     juce::FileInputStream stream (file);
 
-    if (!stream.openedOk())
+    if (! stream.openedOk())
         return {};
 
     juce::MemoryBlock bytes;
@@ -35,7 +35,7 @@ bool replaceFileWithText (const juce::File& file, const juce::String& text)
     {
         juce::FileOutputStream stream (temporary.getFile());
 
-        if (!stream.openedOk() || !stream.write (bytes.getData(), bytes.getDataSize()))
+        if (! stream.openedOk() || ! stream.write (bytes.getData(), bytes.getDataSize()))
             return false;
 
         stream.flush();
@@ -56,13 +56,13 @@ juce::Result MatchEQ::saveReference (const juce::File& file) const
         copy = reference;
     }
 
-    if (!copy.valid)
+    if (! copy.valid)
         return juce::Result::fail ("Learn a reference first.");
 
     const auto text = writeProfile (copy, referenceRootTag)->toString();
 
     // A save that fails leaves an existing file as it was.
-    if (!replaceFileWithText (file, text))
+    if (! replaceFileWithText (file, text))
         return juce::Result::fail ("Could not save reference file.");
 
     return juce::Result::ok();
@@ -74,9 +74,9 @@ juce::Result MatchEQ::loadReference (const juce::File& file)
         return juce::Result::fail ("Reference file is too large.");
 
     const auto root = parseReferenceFile (file);
-    const auto loaded = root != nullptr && root->hasTagName (referenceRootTag) ? readProfile (root.get()) : SpectralProfile{};
+    const auto loaded = root != nullptr && root->hasTagName (referenceRootTag) ? readProfile (root.get()) : SpectralProfile {};
 
-    if (!loaded.valid)
+    if (! loaded.valid)
         return juce::Result::fail ("Invalid Brevant EQ reference file.");
 
     const juce::ScopedLock sl (lock);

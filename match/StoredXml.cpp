@@ -47,7 +47,8 @@ bool nestsTooDeeply (const char* text, size_t numBytes) noexcept
         }
 
         const auto remaining = (size_t) (end - p);
-        const auto startsWith = [p, remaining] (const char* pattern) { return remaining >= std::strlen (pattern) && std::memcmp (p, pattern, std::strlen (pattern)) == 0; };
+        const auto startsWith = [p, remaining] (const char* pattern)
+        { return remaining >= std::strlen (pattern) && std::memcmp (p, pattern, std::strlen (pattern)) == 0; };
 
         if (startsWith ("<!--"))
             p = skipPast (p + 4, "-->");

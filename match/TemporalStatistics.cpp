@@ -59,7 +59,7 @@ void MatchEQ::runTemporal (const AnalysisBlock& block)
     {
         for (int i = 0; i < numTemporalBands; ++i)
         {
-            if (!bandEnabled[i])
+            if (! bandEnabled[i])
                 continue;
 
             auto& band = temporalBands[(size_t) i];
@@ -86,13 +86,13 @@ void MatchEQ::runTemporal (const AnalysisBlock& block)
 void MatchEQ::evaluateTemporalFrame() noexcept
 {
     double level[numTemporalBands];
-    bool hasLevel[numTemporalBands]{};
+    bool hasLevel[numTemporalBands] {};
     auto count = 0;
     auto sum = 0.0;
 
     for (int i = 0; i < numTemporalBands; ++i)
     {
-        if (!bandEnabled[i])
+        if (! bandEnabled[i])
             continue;
 
         const auto& band = temporalBands[(size_t) i];
@@ -114,7 +114,7 @@ void MatchEQ::evaluateTemporalFrame() noexcept
 
     for (int i = 0; i < numTemporalBands; ++i)
     {
-        if (!hasLevel[i])
+        if (! hasLevel[i])
             continue;
 
         const auto d = level[i] - mean;

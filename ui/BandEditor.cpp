@@ -5,11 +5,11 @@
 
 namespace
 {
-const juce::Colour panelFill{0x8c05070a};
-const juce::Colour panelOutline{0xff262b32};
-const juce::Colour dividerCentre{0x29bcc6d6};
-const juce::Colour headerText{0xffececec};
-const juce::Colour captionText{0xff9a9a9e};
+const juce::Colour panelFill { 0x8c05070a };
+const juce::Colour panelOutline { 0xff262b32 };
+const juce::Colour dividerCentre { 0x29bcc6d6 };
+const juce::Colour headerText { 0xffececec };
+const juce::Colour captionText { 0xff9a9a9e };
 
 constexpr int margin = 14;
 constexpr int topMargin = 10;
@@ -25,7 +25,7 @@ bool typeHasSlope (int typeIndex) { return typeIndex == 3 || typeIndex == 4; }
 
 juce::Rectangle<int> insetSides (juce::Rectangle<int> slice)
 {
-    return {slice.getX() + 2, slice.getY(), std::max (slice.getWidth() - 4, 0), slice.getHeight()};
+    return { slice.getX() + 2, slice.getY(), std::max (slice.getWidth() - 4, 0), slice.getHeight() };
 }
 } // namespace
 
@@ -41,14 +41,14 @@ BandEditor::BandEditor (BrevantAudioProcessor& processorToUse) :
     channelBox.addItemList (getChannelModeChoices(), 1);
     slopeBox.addItemList (getFilterSlopeChoices(), 1);
 
-    for (auto* box : {&typeBox, &channelBox, &slopeBox})
+    for (auto* box : { &typeBox, &channelBox, &slopeBox })
         addAndMakeVisible (box);
 
     setUpKnob (freqKnob, freqLabel, "Freq");
     setUpKnob (gainKnob, gainLabel, "Gain");
     setUpKnob (qKnob, qLabel, "Q");
 
-    for (juce::Component* c : std::initializer_list<juce::Component*>{&freqKnob, &gainKnob, &qKnob, &freqLabel, &gainLabel, &qLabel, &dynamicToggle})
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &freqKnob, &gainKnob, &qKnob, &freqLabel, &gainLabel, &qLabel, &dynamicToggle })
         addAndMakeVisible (c);
 
     setUpKnob (thresholdKnob, thresholdLabel, "Threshold");
@@ -59,8 +59,8 @@ BandEditor::BandEditor (BrevantAudioProcessor& processorToUse) :
     setUpKnob (rangeKnob, rangeLabel, "Range");
     rangeKnob.setTooltip ("Maximum dynamic gain reduction in dB. 0 = unlimited. Turn Dynamic off to disable dynamic correction.");
 
-    for (juce::Component* c : std::initializer_list<juce::Component*>{
-             &thresholdKnob, &ratioKnob, &attackKnob, &releaseKnob, &kneeKnob, &rangeKnob, &thresholdLabel, &ratioLabel, &attackLabel, &releaseLabel, &kneeLabel, &rangeLabel, &soloToggle, &muteToggle, &removeButton, &addBandButton})
+    for (juce::Component* c : std::initializer_list<juce::Component*> {
+             &thresholdKnob, &ratioKnob, &attackKnob, &releaseKnob, &kneeKnob, &rangeKnob, &thresholdLabel, &ratioLabel, &attackLabel, &releaseLabel, &kneeLabel, &rangeLabel, &soloToggle, &muteToggle, &removeButton, &addBandButton })
         addAndMakeVisible (c);
 
     removeButton.onClick = [this]
@@ -96,8 +96,8 @@ void BandEditor::timerCallback()
 
     const auto dynamicsOn = currentBand >= 0 && dynamicToggle.getToggleState();
 
-    for (juce::Component* c : std::initializer_list<juce::Component*>{
-             &thresholdKnob, &ratioKnob, &attackKnob, &releaseKnob, &kneeKnob, &rangeKnob, &thresholdLabel, &ratioLabel, &attackLabel, &releaseLabel, &kneeLabel, &rangeLabel})
+    for (juce::Component* c : std::initializer_list<juce::Component*> {
+             &thresholdKnob, &ratioKnob, &attackKnob, &releaseKnob, &kneeKnob, &rangeKnob, &thresholdLabel, &ratioLabel, &attackLabel, &releaseLabel, &kneeLabel, &rangeLabel })
         c->setEnabled (dynamicsOn);
 
     // Only the tick looks at the type, so a type chosen in the box shows the slope box at
@@ -177,8 +177,8 @@ void BandEditor::createAttachments (int band)
 
 void BandEditor::showBandControls (bool shouldShow)
 {
-    for (juce::Component* c : std::initializer_list<juce::Component*>{
-             &headerLabel, &typeBox, &channelBox, &freqKnob, &gainKnob, &qKnob, &freqLabel, &gainLabel, &qLabel, &dynamicToggle, &thresholdKnob, &ratioKnob, &attackKnob, &releaseKnob, &kneeKnob, &rangeKnob, &thresholdLabel, &ratioLabel, &attackLabel, &releaseLabel, &kneeLabel, &rangeLabel, &soloToggle, &muteToggle, &removeButton})
+    for (juce::Component* c : std::initializer_list<juce::Component*> {
+             &headerLabel, &typeBox, &channelBox, &freqKnob, &gainKnob, &qKnob, &freqLabel, &gainLabel, &qLabel, &dynamicToggle, &thresholdKnob, &ratioKnob, &attackKnob, &releaseKnob, &kneeKnob, &rangeKnob, &thresholdLabel, &ratioLabel, &attackLabel, &releaseLabel, &kneeLabel, &rangeLabel, &soloToggle, &muteToggle, &removeButton })
         c->setVisible (shouldShow);
 }
 
@@ -193,7 +193,7 @@ void BandEditor::resized()
         return;
     }
 
-    juce::Rectangle<int> content{margin, topMargin, contentWidth, contentHeight};
+    juce::Rectangle<int> content { margin, topMargin, contentWidth, contentHeight };
 
     auto header = content.removeFromTop (18);
     headerLabel.setBounds (header.removeFromLeft (100));
@@ -209,7 +209,7 @@ void BandEditor::resized()
     const auto rightX = margin + split + halfGutter;
     const auto rightWidth = std::max (contentWidth - split - halfGutter, 0);
 
-    juce::Rectangle<int> leftRow{margin, controlRow.getY(), leftWidth, controlRow.getHeight()};
+    juce::Rectangle<int> leftRow { margin, controlRow.getY(), leftWidth, controlRow.getHeight() };
 
     if (slopeShown)
     {
@@ -223,19 +223,19 @@ void BandEditor::resized()
 
     channelBox.setBounds (insetSides (leftRow));
 
-    juce::Rectangle<int> rightRow{rightX, controlRow.getY(), rightWidth, controlRow.getHeight()};
+    juce::Rectangle<int> rightRow { rightX, controlRow.getY(), rightWidth, controlRow.getHeight() };
     dynamicToggle.setBounds (rightRow.removeFromLeft (rightWidth / 3));
     soloToggle.setBounds (rightRow.removeFromLeft (rightWidth / 3));
     muteToggle.setBounds (rightRow);
 
-    layoutKnobRow (knobArea.withX (margin).withWidth (leftWidth), {{&freqKnob, &freqLabel}, {&gainKnob, &gainLabel}, {&qKnob, &qLabel}});
+    layoutKnobRow (knobArea.withX (margin).withWidth (leftWidth), { { &freqKnob, &freqLabel }, { &gainKnob, &gainLabel }, { &qKnob, &qLabel } });
     layoutKnobRow (knobArea.withX (rightX).withWidth (rightWidth),
-                   {{&thresholdKnob, &thresholdLabel},
-                    {&ratioKnob, &ratioLabel},
-                    {&attackKnob, &attackLabel},
-                    {&releaseKnob, &releaseLabel},
-                    {&kneeKnob, &kneeLabel},
-                    {&rangeKnob, &rangeLabel}});
+                   { { &thresholdKnob, &thresholdLabel },
+                     { &ratioKnob, &ratioLabel },
+                     { &attackKnob, &attackLabel },
+                     { &releaseKnob, &releaseLabel },
+                     { &kneeKnob, &kneeLabel },
+                     { &rangeKnob, &rangeLabel } });
 }
 
 void BandEditor::layoutKnobRow (juce::Rectangle<int> area, std::initializer_list<KnobPair> pairs)
@@ -269,7 +269,7 @@ void BandEditor::paint (juce::Graphics& g)
         return;
 
     const auto dividerX = (float) (margin + splitFor (std::max (getWidth() - 2 * margin, 0)));
-    juce::ColourGradient gradient{juce::Colours::transparentBlack, dividerX, 0.0f, juce::Colours::transparentBlack, dividerX, height, false};
+    juce::ColourGradient gradient { juce::Colours::transparentBlack, dividerX, 0.0f, juce::Colours::transparentBlack, dividerX, height, false };
     gradient.addColour (0.5, dividerCentre);
     g.setGradientFill (gradient);
     g.fillRect (juce::Rectangle<float> (dividerX + 2.0f, 8.0f, 1.0f, std::max (height - 16.0f, 0.0f)));

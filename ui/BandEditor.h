@@ -40,11 +40,11 @@ private:
     juce::ComboBox typeBox, channelBox, slopeBox;
     juce::Slider freqKnob, gainKnob, qKnob;
     juce::Label freqLabel, gainLabel, qLabel;
-    juce::ToggleButton dynamicToggle{"Dynamic"};
+    juce::ToggleButton dynamicToggle { "Dynamic" };
     juce::Slider thresholdKnob, ratioKnob, attackKnob, releaseKnob, kneeKnob, rangeKnob;
     juce::Label thresholdLabel, ratioLabel, attackLabel, releaseLabel, kneeLabel, rangeLabel;
-    juce::ToggleButton soloToggle{"Solo"}, muteToggle{"Mute"};
-    juce::TextButton removeButton{"Remove"}, addBandButton{"Add band"};
+    juce::ToggleButton soloToggle { "Solo" }, muteToggle { "Mute" };
+    juce::TextButton removeButton { "Remove" }, addBandButton { "Add band" };
 
     std::unique_ptr<ComboBoxAttachment> typeAttachment, channelAttachment, slopeAttachment;
     std::unique_ptr<SliderAttachment> frequencyAttachment, gainAttachment, qAttachment;

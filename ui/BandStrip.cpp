@@ -14,7 +14,7 @@ struct StripGeometry
 StripGeometry stripGeometryFor (int editorWidth)
 {
     const float s = (float) editorWidth / (float) BrevantAudioProcessorEditor::canvasWidth;
-    return {juce::roundToInt (74.0f * s), juce::roundToInt (26.0f * s), juce::roundToInt (6.0f * s)};
+    return { juce::roundToInt (74.0f * s), juce::roundToInt (26.0f * s), juce::roundToInt (6.0f * s) };
 }
 } // namespace
 

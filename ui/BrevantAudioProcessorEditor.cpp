@@ -5,28 +5,28 @@
 
 namespace
 {
-const juce::Colour editorFill{0xff17171a};
-const juce::Colour fieldBackground{0xff0c0c0e};
-const juce::Colour titleText{0xffececec};
-const juce::Colour captionText{0xff9a9a9e};
+const juce::Colour editorFill { 0xff17171a };
+const juce::Colour fieldBackground { 0xff0c0c0e };
+const juce::Colour titleText { 0xffececec };
+const juce::Colour captionText { 0xff9a9a9e };
 
 constexpr float captionHeight = 10.0f;
-constexpr float displayRangesDb[] = {3.0f, 6.0f, 12.0f, 24.0f, 48.0f};
+constexpr float displayRangesDb[] = { 3.0f, 6.0f, 12.0f, 24.0f, 48.0f };
 constexpr int initialDisplayRangeIndex = 3;
 
-const juce::String titleWord{"BRE VANT "};
-const juce::String titleSuffix{"EQ"};
+const juce::String titleWord { "BRE VANT " };
+const juce::String titleSuffix { "EQ" };
 
 // Spreads a text out by putting a blank after every character but the last.
 juce::String letterSpaced (const juce::String& text)
 {
     juce::String spaced;
 
-    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {
         spaced << juce::String::charToString (p.getAndAdvance());
 
-        if (!p.isEmpty())
+        if (! p.isEmpty())
             spaced << " ";
     }
 
@@ -92,7 +92,7 @@ BrevantAudioProcessorEditor::BrevantAudioProcessorEditor (BrevantAudioProcessor&
     addAndMakeVisible (oversamplingLabel);
 
     setUpCaption (rangeLabel, "Range");
-    rangeBox.addItemList ({"+/-3 dB", "+/-6 dB", "+/-12 dB", "+/-24 dB", "+/-48 dB"}, 1);
+    rangeBox.addItemList ({ "+/-3 dB", "+/-6 dB", "+/-12 dB", "+/-24 dB", "+/-48 dB" }, 1);
     rangeBox.setSelectedItemIndex (initialDisplayRangeIndex, juce::dontSendNotification);
     rangeBox.onChange = [this]
     { applyDisplayRange(); };

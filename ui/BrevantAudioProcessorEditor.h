@@ -42,7 +42,7 @@ public:
     juce::Label titleLabel;
     juce::Image headerLogo;
     juce::Rectangle<int> headerLogoBounds;
-    juce::ToggleButton bypassButton{"Bypass"};
+    juce::ToggleButton bypassButton { "Bypass" };
     juce::ComboBox oversamplingBox;
     juce::ComboBox rangeBox;
     juce::Label rangeLabel;
@@ -50,14 +50,14 @@ public:
     RevealableKnob outputKnob;
     juce::Label outputLabel;
     juce::Label outputValueLabel;
-    juce::TooltipWindow tooltipWindow{this, 500};
+    juce::TooltipWindow tooltipWindow { this, 500 };
     SpectrumAnalyzer spectrumAnalyzer;
     MatchEQPanel matchPanel;
     juce::Viewport bandStripViewport;
     juce::Component bandStripContent;
     std::vector<std::unique_ptr<BandStripButton>> bandTabs;
     std::vector<int> bandTabIndices;
-    juce::TextButton addBandButton{"+"};
+    juce::TextButton addBandButton { "+" };
     int lastActiveBandCount = -1;
     BandEditor bandEditor;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bypassAttachment;

@@ -4,15 +4,15 @@
 
 namespace
 {
-const juce::Colour background{0xff17171a};
-const juce::Colour controlFill{0xff1b1b1f};
-const juce::Colour outline{0xff3a3a42};
-const juce::Colour knobTrack{0xff33333a};
-const juce::Colour fieldBackground{0xff0c0c0e};
-const juce::Colour popupBackground{0xff1c1c20};
-const juce::Colour text{0xffececec};
-const juce::Colour dimText{0xff9a9a9e};
-const juce::Colour amber{0xffffcc33};
+const juce::Colour background { 0xff17171a };
+const juce::Colour controlFill { 0xff1b1b1f };
+const juce::Colour outline { 0xff3a3a42 };
+const juce::Colour knobTrack { 0xff33333a };
+const juce::Colour fieldBackground { 0xff0c0c0e };
+const juce::Colour popupBackground { 0xff1c1c20 };
+const juce::Colour text { 0xffececec };
+const juce::Colour dimText { 0xff9a9a9e };
+const juce::Colour amber { 0xffffcc33 };
 
 constexpr juce::uint8 activeFillAlpha = 0xd9;
 constexpr juce::uint8 activeButtonFillAlpha = 0xe0;
@@ -24,12 +24,12 @@ bool readFlag (const juce::Component& component, const juce::Identifier& propert
 
 juce::PathStrokeType roundStroke (float width)
 {
-    return {width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded};
+    return { width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
 }
 
 juce::Point<float> pointAtAngle (float cx, float cy, float radius, float angle)
 {
-    return {cx + radius * std::sin (angle), cy - radius * std::cos (angle)};
+    return { cx + radius * std::sin (angle), cy - radius * std::cos (angle) };
 }
 } // namespace
 

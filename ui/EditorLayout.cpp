@@ -8,21 +8,21 @@ struct CanvasRectangle
 };
 
 // Where each child sits on the 1180 x 715 design canvas.
-constexpr CanvasRectangle headerLogoArea{567.5196f, 24.57f, 44.960842f, 28.86f};
-constexpr CanvasRectangle makerArea{51.028f, 10.0f, 200.0f, 14.0f};
-constexpr CanvasRectangle titleArea{51.028f, 29.64f, 260.0f, 43.68f};
-constexpr CanvasRectangle outputLabelArea{1064.972f, 4.68f, 64.0f, 26.52f};
-constexpr CanvasRectangle outputKnobArea{1064.972f, 31.36f, 64.0f, 34.0f};
-constexpr CanvasRectangle outputValueArea{1064.972f, 67.36f, 64.0f, 16.0f};
-constexpr CanvasRectangle oversamplingBoxArea{976.97205f, 32.76f, 74.0f, 31.2f};
-constexpr CanvasRectangle oversamplingLabelArea{976.97205f, 4.68f, 74.0f, 26.52f};
-constexpr CanvasRectangle rangeBoxArea{892.97205f, 32.76f, 74.0f, 31.2f};
-constexpr CanvasRectangle rangeLabelArea{892.97205f, 4.68f, 74.0f, 26.52f};
-constexpr CanvasRectangle bypassArea{808.97205f, 28.080002f, 70.0f, 26.52f};
-constexpr CanvasRectangle matchPanelArea{29.028f, 81.0f, 1121.944f, 82.0f};
-constexpr CanvasRectangle spectrumArea{29.028f, 169.0f, 1121.944f, 237.0f};
-constexpr CanvasRectangle bandStripArea{29.028f, 414.0f, 1121.944f, 48.0f};
-constexpr CanvasRectangle bandEditorArea{29.028f, 468.0f, 1121.944f, 192.0f};
+constexpr CanvasRectangle headerLogoArea { 567.5196f, 24.57f, 44.960842f, 28.86f };
+constexpr CanvasRectangle makerArea { 51.028f, 10.0f, 200.0f, 14.0f };
+constexpr CanvasRectangle titleArea { 51.028f, 29.64f, 260.0f, 43.68f };
+constexpr CanvasRectangle outputLabelArea { 1064.972f, 4.68f, 64.0f, 26.52f };
+constexpr CanvasRectangle outputKnobArea { 1064.972f, 31.36f, 64.0f, 34.0f };
+constexpr CanvasRectangle outputValueArea { 1064.972f, 67.36f, 64.0f, 16.0f };
+constexpr CanvasRectangle oversamplingBoxArea { 976.97205f, 32.76f, 74.0f, 31.2f };
+constexpr CanvasRectangle oversamplingLabelArea { 976.97205f, 4.68f, 74.0f, 26.52f };
+constexpr CanvasRectangle rangeBoxArea { 892.97205f, 32.76f, 74.0f, 31.2f };
+constexpr CanvasRectangle rangeLabelArea { 892.97205f, 4.68f, 74.0f, 26.52f };
+constexpr CanvasRectangle bypassArea { 808.97205f, 28.080002f, 70.0f, 26.52f };
+constexpr CanvasRectangle matchPanelArea { 29.028f, 81.0f, 1121.944f, 82.0f };
+constexpr CanvasRectangle spectrumArea { 29.028f, 169.0f, 1121.944f, 237.0f };
+constexpr CanvasRectangle bandStripArea { 29.028f, 414.0f, 1121.944f, 48.0f };
+constexpr CanvasRectangle bandEditorArea { 29.028f, 468.0f, 1121.944f, 192.0f };
 
 constexpr float makerFontHeight = 10.0f;
 constexpr float titleFontHeight = 22.0f;
@@ -32,7 +32,7 @@ constexpr int minimumScrollBarThickness = 4;
 // Each product is rounded on its own, so right and bottom edges are sums of rounded values.
 juce::Rectangle<int> scaled (const CanvasRectangle& area, float sx, float sy)
 {
-    return {juce::roundToInt (area.x * sx), juce::roundToInt (area.y * sy), juce::roundToInt (area.w * sx), juce::roundToInt (area.h * sy)};
+    return { juce::roundToInt (area.x * sx), juce::roundToInt (area.y * sy), juce::roundToInt (area.w * sx), juce::roundToInt (area.h * sy) };
 }
 } // namespace
 

@@ -46,7 +46,7 @@ juce::Image makeHeaderLogo()
 {
     const auto picture = juce::ImageFileFormat::loadFrom (BinaryData::corvane_logo_png, BinaryData::corvane_logo_pngSize);
 
-    if (!picture.isValid())
+    if (! picture.isValid())
         return {};
 
     // Growing the shape by one pixel keeps the thin strokes of the mark solid at header size.

@@ -5,7 +5,7 @@
 
 namespace
 {
-const juce::Colour dimText{0xff9a9a9e};
+const juce::Colour dimText { 0xff9a9a9e };
 constexpr float disabledAlpha = 0.35f;
 constexpr int fileChooserSaveFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::warnAboutOverwriting;
 constexpr int fileChooserLoadFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
@@ -25,12 +25,12 @@ struct OptionSlider
     const char* tooltip;
 };
 
-const OptionSlider amountOption{0.0, 100.0, 1.0, " %", "Correction strength. Press Apply Match after changing this value."};
-const OptionSlider smoothingOption{0.15, 2.0, 0.05, " oct", "Spectral smoothing width in octaves. Higher values make broader corrections. Press Apply Match."};
-const OptionSlider limitOption{1.0, 18.0, 0.5, " dB", "Maximum boost/cut of the fitted EQ curve. Press Apply Match."};
+const OptionSlider amountOption { 0.0, 100.0, 1.0, " %", "Correction strength. Press Apply Match after changing this value." };
+const OptionSlider smoothingOption { 0.15, 2.0, 0.05, " oct", "Spectral smoothing width in octaves. Higher values make broader corrections. Press Apply Match." };
+const OptionSlider limitOption { 1.0, 18.0, 0.5, " dB", "Maximum boost/cut of the fitted EQ curve. Press Apply Match." };
 
 // The button row's slot widths as fractions of the content width, in row order.
-constexpr float slotFractions[] = {0.17f, 0.15f, 0.13f, 0.15f, 0.14f, 0.13f, 0.13f};
+constexpr float slotFractions[] = { 0.17f, 0.15f, 0.13f, 0.15f, 0.14f, 0.13f, 0.13f };
 
 int scaled (float fraction, int length) { return juce::roundToInt (fraction * (float) length); }
 } // namespace
@@ -38,7 +38,7 @@ int scaled (float fraction, int length) { return juce::roundToInt (fraction * (f
 MatchEQPanel::MatchEQPanel (BrevantAudioProcessor& processorToUse) :
     processor (processorToUse)
 {
-    for (auto* button : {&learnReferenceButton, &learnTargetButton, &stopButton, &applyButton, &undoButton, &saveButton, &loadButton})
+    for (auto* button : { &learnReferenceButton, &learnTargetButton, &stopButton, &applyButton, &undoButton, &saveButton, &loadButton })
         addAndMakeVisible (button);
 
     learnReferenceButton.setTooltip ("Play a representative passage. Learns the input before EQ; stops after 12 seconds of audio.");
@@ -65,9 +65,9 @@ MatchEQPanel::MatchEQPanel (BrevantAudioProcessor& processorToUse) :
     loadButton.onClick = [this]
     { launchReferenceChooser (false); };
 
-    const std::pair<juce::Slider*, const OptionSlider*> sliders[] = {{&amountSlider, &amountOption},
-                                                                     {&smoothingSlider, &smoothingOption},
-                                                                     {&limitSlider, &limitOption}};
+    const std::pair<juce::Slider*, const OptionSlider*> sliders[] = { { &amountSlider, &amountOption },
+                                                                      { &smoothingSlider, &smoothingOption },
+                                                                      { &limitSlider, &limitOption } };
 
     for (auto [slider, option] : sliders)
         slider->setRange (option->minimum, option->maximum, option->step);
@@ -92,7 +92,7 @@ MatchEQPanel::MatchEQPanel (BrevantAudioProcessor& processorToUse) :
     smoothingLabel.setText ("Smoothing", juce::dontSendNotification);
     limitLabel.setText ("Max +/-", juce::dontSendNotification);
 
-    for (auto* label : {&amountLabel, &smoothingLabel, &limitLabel, &statusLabel})
+    for (auto* label : { &amountLabel, &smoothingLabel, &limitLabel, &statusLabel })
     {
         label->setFont (barlowCondensedLightFont (12.0f));
         label->setColour (juce::Label::textColourId, dimText);
@@ -113,7 +113,7 @@ void MatchEQPanel::timerCallback()
     const auto learning = status.mode != MatchEQ::LearnMode::idle;
 
     // Every pass end reaches the host, whether the engine ended it at 12 s or Stop & Keep did.
-    if (wasLearning && !learning)
+    if (wasLearning && ! learning)
         notifyHostOfStateChange();
 
     wasLearning = learning;
@@ -146,16 +146,16 @@ void MatchEQPanel::refreshButtons (int mode, bool hasReference, bool hasTarget)
     const auto learning = mode != MatchEQ::LearnMode::idle;
     const auto chooserOpen = fileChooser != nullptr;
 
-    learnReferenceButton.setEnabled (!learning);
-    learnTargetButton.setEnabled (!learning);
+    learnReferenceButton.setEnabled (! learning);
+    learnTargetButton.setEnabled (! learning);
     stopButton.setEnabled (learning);
-    applyButton.setEnabled (!learning && hasReference && hasTarget);
-    undoButton.setEnabled (!learning && processor.canUndoMatch());
-    saveButton.setEnabled (!learning && hasReference && !chooserOpen);
-    loadButton.setEnabled (!learning && !chooserOpen);
+    applyButton.setEnabled (! learning && hasReference && hasTarget);
+    undoButton.setEnabled (! learning && processor.canUndoMatch());
+    saveButton.setEnabled (! learning && hasReference && ! chooserOpen);
+    loadButton.setEnabled (! learning && ! chooserOpen);
 
     // The framework's setters repaint only on a change, so an idle panel repaints nothing.
-    for (auto* button : {&learnReferenceButton, &learnTargetButton, &stopButton, &applyButton, &undoButton, &saveButton, &loadButton})
+    for (auto* button : { &learnReferenceButton, &learnTargetButton, &stopButton, &applyButton, &undoButton, &saveButton, &loadButton })
         button->setAlpha (button->isEnabled() ? 1.0f : disabledAlpha);
 
     learnReferenceButton.setToggleState (mode == MatchEQ::LearnMode::reference, juce::dontSendNotification);
@@ -167,16 +167,16 @@ void MatchEQPanel::refreshButtons (int mode, bool hasReference, bool hasTarget)
 void MatchEQPanel::refreshSliders (bool learning)
 {
     const auto settings = engine().getSettings();
-    const std::pair<juce::Slider*, float> sliders[] = {{&amountSlider, settings.amount},
-                                                       {&smoothingSlider, settings.smoothing},
-                                                       {&limitSlider, settings.limit}};
+    const std::pair<juce::Slider*, float> sliders[] = { { &amountSlider, settings.amount },
+                                                        { &smoothingSlider, settings.smoothing },
+                                                        { &limitSlider, settings.limit } };
 
     for (auto [slider, value] : sliders)
     {
-        slider->setEnabled (!learning);
+        slider->setEnabled (! learning);
 
         // A slider being dragged keeps the user's value until it is let go.
-        if (!slider->isMouseButtonDown())
+        if (! slider->isMouseButtonDown())
             slider->setValue (value, juce::dontSendNotification);
     }
 }
@@ -234,22 +234,22 @@ void MatchEQPanel::undoMatch()
 
 void MatchEQPanel::pushSettings()
 {
-    engine().setSettings ({(float) amountSlider.getValue(), (float) smoothingSlider.getValue(), (float) limitSlider.getValue()});
+    engine().setSettings ({ (float) amountSlider.getValue(), (float) smoothingSlider.getValue(), (float) limitSlider.getValue() });
     statusText = "Options changed. Press Apply Match to update the EQ bands.";
     notifyHostOfStateChange();
 }
 
 void MatchEQPanel::notifyHostOfStateChange()
 {
-    processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails{}.withNonParameterStateChanged (true));
+    processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails {}.withNonParameterStateChanged (true));
 }
 
 MatchEQPanel::ReferenceChooserSetup MatchEQPanel::referenceChooserSetup (bool forSaving)
 {
     if (forSaving)
-        return {"Save Match EQ reference", juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Reference.bveqref"), "*.bveqref", fileChooserSaveFlags};
+        return { "Save Match EQ reference", juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Reference.bveqref"), "*.bveqref", fileChooserSaveFlags };
 
-    return {"Load Match EQ reference", juce::File{}, "*.bveqref", fileChooserLoadFlags};
+    return { "Load Match EQ reference", juce::File {}, "*.bveqref", fileChooserLoadFlags };
 }
 
 void MatchEQPanel::launchReferenceChooser (bool forSaving)
@@ -270,7 +270,7 @@ void MatchEQPanel::completeReferenceChoice (juce::Component::SafePointer<MatchEQ
 
 void MatchEQPanel::referenceChosen (const juce::File& chosen, bool forSaving)
 {
-    if (chosen != juce::File{})
+    if (chosen != juce::File {})
     {
         const auto result = forSaving ? engine().saveReference (chosen) : engine().loadReference (chosen);
 
@@ -283,7 +283,7 @@ void MatchEQPanel::referenceChosen (const juce::File& chosen, bool forSaving)
         else
             statusText = forSaving ? "Reference saved." : "Reference loaded. Learn the destination track.";
 
-        if (result.wasOk() && !forSaving)
+        if (result.wasOk() && ! forSaving)
             notifyHostOfStateChange();
     }
 
@@ -295,10 +295,10 @@ void MatchEQPanel::resized()
 {
     const auto width = std::max (0, getWidth() - 12);
     const auto height = std::max (0, getHeight() - 6);
-    juce::Rectangle<int> area{6, 3, width, height};
+    juce::Rectangle<int> area { 6, 3, width, height };
 
     auto buttonRow = area.removeFromTop (std::min (height, scaled (0.32f, getHeight())));
-    juce::TextButton* buttons[] = {&learnReferenceButton, &learnTargetButton, &stopButton, &applyButton, &undoButton, &saveButton, &loadButton};
+    juce::TextButton* buttons[] = { &learnReferenceButton, &learnTargetButton, &stopButton, &applyButton, &undoButton, &saveButton, &loadButton };
 
     for (size_t i = 0; i < std::size (buttons); ++i)
     {
@@ -311,9 +311,9 @@ void MatchEQPanel::resized()
 
     const auto third = width / 3;
     const auto labelCap = std::min (70, third / 3);
-    const std::pair<juce::Label*, juce::Slider*> pairs[] = {{&amountLabel, &amountSlider},
-                                                            {&smoothingLabel, &smoothingSlider},
-                                                            {&limitLabel, &limitSlider}};
+    const std::pair<juce::Label*, juce::Slider*> pairs[] = { { &amountLabel, &amountSlider },
+                                                             { &smoothingLabel, &smoothingSlider },
+                                                             { &limitLabel, &limitSlider } };
 
     for (size_t i = 0; i < std::size (pairs); ++i)
     {
@@ -333,7 +333,7 @@ void MatchEQPanel::paint (juce::Graphics& g)
     g.setColour (BrevantColours::panel);
     g.fillRoundedRectangle (bounds, 5.0f);
 
-    const juce::Rectangle<float> outline{0.5f, 0.5f, std::max (bounds.getWidth() - 1.0f, 0.0f), std::max (bounds.getHeight() - 1.0f, 0.0f)};
+    const juce::Rectangle<float> outline { 0.5f, 0.5f, std::max (bounds.getWidth() - 1.0f, 0.0f), std::max (bounds.getHeight() - 1.0f, 0.0f) };
     g.setColour (BrevantColours::accent.withAlpha ((juce::uint8) 0x40));
     g.drawRoundedRectangle (outline, 5.0f, 1.0f);
 }

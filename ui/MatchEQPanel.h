@@ -46,13 +46,13 @@ private:
 
     BrevantAudioProcessor& processor;
 
-    juce::TextButton learnReferenceButton{"Learn Reference"};
-    juce::TextButton learnTargetButton{"Learn Target"};
-    juce::TextButton stopButton{"Stop & Keep"};
-    juce::TextButton applyButton{"Apply Match"};
-    juce::TextButton undoButton{"Undo Match"};
-    juce::TextButton saveButton{"Save Ref..."};
-    juce::TextButton loadButton{"Load Ref..."};
+    juce::TextButton learnReferenceButton { "Learn Reference" };
+    juce::TextButton learnTargetButton { "Learn Target" };
+    juce::TextButton stopButton { "Stop & Keep" };
+    juce::TextButton applyButton { "Apply Match" };
+    juce::TextButton undoButton { "Undo Match" };
+    juce::TextButton saveButton { "Save Ref..." };
+    juce::TextButton loadButton { "Load Ref..." };
 
     juce::Slider amountSlider, smoothingSlider, limitSlider;
     juce::Label amountLabel, smoothingLabel, limitLabel, statusLabel;

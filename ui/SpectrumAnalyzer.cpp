@@ -28,7 +28,7 @@ void SpectrumAnalyzer::setDisplayRange (float rangeDb)
     repaint();
 }
 
-SpectrumScale SpectrumAnalyzer::getScale() const { return {getLocalBounds().toFloat(), displayRangeDb}; }
+SpectrumScale SpectrumAnalyzer::getScale() const { return { getLocalBounds().toFloat(), displayRangeDb }; }
 juce::Rectangle<float> SpectrumAnalyzer::getPlotArea() const { return SpectrumScale::plotAreaFor (getLocalBounds().toFloat()); }
 float SpectrumAnalyzer::frequencyToX (float frequency) const { return getScale().frequencyToX (frequency); }
 float SpectrumAnalyzer::xToFrequency (float x) const { return getScale().xToFrequency (x); }
@@ -54,7 +54,7 @@ void SpectrumAnalyzer::timerCallback()
 void SpectrumAnalyzer::takeBlock (AnalyserFifo& fifo, float* samples, juce::Path& path, float* levels)
 {
     // While the flag is set the audio thread leaves the block alone, so it is copied first.
-    if (!fifo.blockReady.load (std::memory_order_acquire))
+    if (! fifo.blockReady.load (std::memory_order_acquire))
         return;
 
     std::copy (fifo.block.begin(), fifo.block.end(), samples);
@@ -114,7 +114,7 @@ void SpectrumAnalyzer::updateSpectrum (const float* samples, juce::Path& path, f
         }
 
         const auto levelDb = value > 0.0f ? std::max (20.0f * std::log10 (value), SpectrumScale::minLevelDb) : SpectrumScale::minLevelDb;
-        const juce::Point<float> point{x, scale.levelToY (levelDb)};
+        const juce::Point<float> point { x, scale.levelToY (levelDb) };
 
         if (i == 0)
             path.startNewSubPath (point);
@@ -131,7 +131,7 @@ void SpectrumAnalyzer::updateCurves()
     curveBands.clear();
 
     for (const auto band : processor.getActiveBandIndices())
-        curveBands.push_back ({band, processor.getBandParams (band), processor.isBandMuted (band), processor.getBandGainReductionDb (band)});
+        curveBands.push_back ({ band, processor.getBandParams (band), processor.isBandMuted (band), processor.getBandGainReductionDb (band) });
 
     const auto scale = getScale();
     curves.prepare (curveBands, scale, displaySampleRate(), oversamplingExponent());

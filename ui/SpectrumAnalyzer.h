@@ -63,13 +63,13 @@ private:
     juce::RangedAudioParameter* bandParameter (juce::String (*idBuilder) (int), int band) const;
 
     BrevantAudioProcessor& processor;
-    juce::dsp::FFT fft{fftOrder};
-    juce::dsp::WindowingFunction<float> window{(size_t) fftSize, juce::dsp::WindowingFunction<float>::hann, true};
-    float preEqSamples[fftSize]{};
-    float postEqSamples[fftSize]{};
-    float fftData[2 * fftSize]{};
-    float preEqLevels[numBins]{};
-    float postEqLevels[numBins]{};
+    juce::dsp::FFT fft { fftOrder };
+    juce::dsp::WindowingFunction<float> window { (size_t) fftSize, juce::dsp::WindowingFunction<float>::hann, true };
+    float preEqSamples[fftSize] {};
+    float postEqSamples[fftSize] {};
+    float fftData[2 * fftSize] {};
+    float preEqLevels[numBins] {};
+    float postEqLevels[numBins] {};
     juce::Path preEqPath;
     juce::Path postEqPath;
     juce::Path eqCurvePath;

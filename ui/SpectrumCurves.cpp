@@ -50,7 +50,7 @@ void SpectrumCurves::prepare (const std::vector<Band>& activeBands, const Spectr
         const auto& plain = responsesFor (plainResponses[(size_t) band.index], band.params);
         plainTerms.push_back (&plain);
 
-        if (!band.params.dynamicEnabled)
+        if (! band.params.dynamicEnabled)
         {
             dynamicTerms.push_back (&plain);
             continue;
@@ -67,7 +67,7 @@ void SpectrumCurves::prepare (const std::vector<Band>& activeBands, const Spectr
 
 const std::vector<float>& SpectrumCurves::responsesFor (Responses& slot, const BandParams& params)
 {
-    const Shape shape{params.frequency, params.gain, params.q, params.filterType, params.filterSlope};
+    const Shape shape { params.frequency, params.gain, params.q, params.filterType, params.filterSlope };
 
     if (slot.valid && slot.shape == shape && slot.db.size() == columnFrequencies.size())
         return slot.db;

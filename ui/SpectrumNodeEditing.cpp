@@ -23,8 +23,8 @@ int SpectrumAnalyzer::findBandAt (float x, float y) const
     for (const auto band : processor.getActiveBandIndices())
     {
         const auto params = processor.getBandParams (band);
-        const juce::Point<float> node{scale.frequencyToX (params.frequency), scale.gainToY (params.gain)};
-        const auto distance = node.getDistanceFrom ({x, y});
+        const juce::Point<float> node { scale.frequencyToX (params.frequency), scale.gainToY (params.gain) };
+        const auto distance = node.getDistanceFrom ({ x, y });
 
         // Strictly closer, so of coincident nodes the lower band wins.
         if (distance < best)
@@ -66,7 +66,7 @@ void SpectrumAnalyzer::mouseDown (const juce::MouseEvent& event)
 
 void SpectrumAnalyzer::mouseDrag (const juce::MouseEvent& event)
 {
-    if (dragBand < 0 || !isDragging)
+    if (dragBand < 0 || ! isDragging)
         return;
 
     const auto scale = getScale();
@@ -77,7 +77,7 @@ void SpectrumAnalyzer::mouseDrag (const juce::MouseEvent& event)
         if (parameter == nullptr)
             return;
 
-        if (!gestureOpen)
+        if (! gestureOpen)
         {
             parameter->beginChangeGesture();
             gestureOpen = true;
@@ -86,7 +86,7 @@ void SpectrumAnalyzer::mouseDrag (const juce::MouseEvent& event)
         writePlainValue (*parameter, plainValue);
     };
 
-    if (!gainOnlyDrag)
+    if (! gainOnlyDrag)
         follow (bandParameter (frequencyParamId, dragBand), frequencyGestureOpen, scale.xToFrequency (event.position.x));
 
     follow (bandParameter (gainParamId, dragBand), gainGestureOpen, scale.yToGain (event.position.y));

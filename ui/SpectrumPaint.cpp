@@ -6,23 +6,23 @@
 
 namespace
 {
-const juce::Colour plotBackground{0xff0b0d10};
-const juce::Colour frequencyGridColour{0xff23272c};
-const juce::Colour levelGridColour{0xff1c1f23};
-const juce::Colour labelColour{0xff777f87};
-const juce::Colour amber{0xffffcc33};
-const juce::Colour gainTickColour{0xff3a3f45};
-const juce::Colour zeroLabelColour{0xffe4e8ec};
-const juce::Colour postEqColour{0xffff2e8c};
-const juce::Colour referenceColour{0xff42d9ed};
-const juce::Colour targetColour{0xffffa052};
-const juce::Colour eqCurveColour{0xff82e040};
-const juce::Colour dynamicColour{0xffffb930};
-const juce::Colour nodeColour{0xffb9c2cc};
-const juce::Colour borderColour{0xff2a2e33};
+const juce::Colour plotBackground { 0xff0b0d10 };
+const juce::Colour frequencyGridColour { 0xff23272c };
+const juce::Colour levelGridColour { 0xff1c1f23 };
+const juce::Colour labelColour { 0xff777f87 };
+const juce::Colour amber { 0xffffcc33 };
+const juce::Colour gainTickColour { 0xff3a3f45 };
+const juce::Colour zeroLabelColour { 0xffe4e8ec };
+const juce::Colour postEqColour { 0xffff2e8c };
+const juce::Colour referenceColour { 0xff42d9ed };
+const juce::Colour targetColour { 0xffffa052 };
+const juce::Colour eqCurveColour { 0xff82e040 };
+const juce::Colour dynamicColour { 0xffffb930 };
+const juce::Colour nodeColour { 0xffb9c2cc };
+const juce::Colour borderColour { 0xff2a2e33 };
 
-constexpr float gridFrequencies[] = {20.0f, 50.0f, 100.0f, 200.0f, 500.0f, 1000.0f, 2000.0f, 5000.0f, 10000.0f, 20000.0f};
-constexpr int gridLevels[] = {-60, -48, -36, -24, -12, 0, 12};
+constexpr float gridFrequencies[] = { 20.0f, 50.0f, 100.0f, 200.0f, 500.0f, 1000.0f, 2000.0f, 5000.0f, 10000.0f, 20000.0f };
+constexpr int gridLevels[] = { -60, -48, -36, -24, -12, 0, 12 };
 
 // A profile's levels are band powers; the offset lines a sine up with the live spectra.
 constexpr double profileLevelOffsetDb = 6.0206;
@@ -41,7 +41,7 @@ void horizontalLine (juce::Graphics& g, const juce::Rectangle<float>& plot, floa
 
 void strokeIfDrawn (juce::Graphics& g, const juce::Path& path, float thickness)
 {
-    if (!path.isEmpty())
+    if (! path.isEmpty())
         g.strokePath (path, juce::PathStrokeType (thickness));
 }
 
@@ -59,17 +59,17 @@ struct LegendStyle
 void paintLegend (juce::Graphics& g, const LegendStyle& style, float x, float y)
 {
     g.setColour (plotBackground.withAlpha (style.boxAlpha));
-    g.fillRoundedRectangle ({x, y, style.boxWidth, 18.0f}, 3.0f);
+    g.fillRoundedRectangle ({ x, y, style.boxWidth, 18.0f }, 3.0f);
     g.setColour (style.colour);
     g.drawLine (x + 5.0f, y + 9.0f, x + 21.0f, y + 9.0f, style.lineThickness);
     g.setFont (11.0f);
     g.drawText (style.text, juce::Rectangle<float> (x + 27.0f, y, style.boxWidth - 27.0f, 18.0f), juce::Justification::centredLeft, true);
 }
 
-const LegendStyle referenceLegend{"Captured Reference", referenceColour, 142.0f, 0xe6, 2.0f};
-const LegendStyle targetLegend{"Captured Target", targetColour, 142.0f, 0xe6, 2.0f};
-const LegendStyle eqLegend{"EQ Correction", eqCurveColour, 122.0f, 0xe6, 2.0f};
-const LegendStyle dynamicLegend{"Dynamic Response", dynamicColour, 140.0f, 0xe6, 1.5f};
+const LegendStyle referenceLegend { "Captured Reference", referenceColour, 142.0f, 0xe6, 2.0f };
+const LegendStyle targetLegend { "Captured Target", targetColour, 142.0f, 0xe6, 2.0f };
+const LegendStyle eqLegend { "EQ Correction", eqCurveColour, 122.0f, 0xe6, 2.0f };
+const LegendStyle dynamicLegend { "Dynamic Response", dynamicColour, 140.0f, 0xe6, 1.5f };
 } // namespace
 
 void SpectrumAnalyzer::paint (juce::Graphics& g)
@@ -105,7 +105,7 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
     paintNodes (g, scale);
 
     g.setColour (borderColour);
-    g.drawRoundedRectangle ({0.5f, 0.5f, std::max (0.0f, bounds.getWidth() - 1.0f), std::max (0.0f, bounds.getHeight() - 1.0f)}, 6.0f, 1.0f);
+    g.drawRoundedRectangle ({ 0.5f, 0.5f, std::max (0.0f, bounds.getWidth() - 1.0f), std::max (0.0f, bounds.getHeight() - 1.0f) }, 6.0f, 1.0f);
 }
 
 void SpectrumAnalyzer::paintGrid (juce::Graphics& g, const SpectrumScale& scale) const
@@ -152,12 +152,12 @@ void SpectrumAnalyzer::paintGainScale (juce::Graphics& g, const SpectrumScale& s
 void SpectrumAnalyzer::paintCapturedProfiles (juce::Graphics& g, const SpectrumScale& scale, float& legendX, float legendY) const
 {
     const auto profiles = processor.matchEQ.getProfiles();
-    const std::pair<const SpectralProfile*, const LegendStyle*> entries[] = {{&profiles.first, &referenceLegend},
-                                                                             {&profiles.second, &targetLegend}};
+    const std::pair<const SpectralProfile*, const LegendStyle*> entries[] = { { &profiles.first, &referenceLegend },
+                                                                              { &profiles.second, &targetLegend } };
 
     for (const auto& [profile, legend] : entries)
     {
-        if (!profile->valid)
+        if (! profile->valid)
             continue;
 
         juce::Path line;
@@ -173,13 +173,13 @@ void SpectrumAnalyzer::paintCapturedProfiles (juce::Graphics& g, const SpectrumS
             const auto level = profile->levelDb[k];
 
             // A level that is not finite leaves a gap.
-            if (!std::isfinite (level))
+            if (! std::isfinite (level))
             {
                 lineOpen = false;
                 continue;
             }
 
-            const juce::Point<float> point{scale.frequencyToX ((float) frequency), scale.levelToY ((float) (level + profileLevelOffsetDb))};
+            const juce::Point<float> point { scale.frequencyToX ((float) frequency), scale.levelToY ((float) (level + profileLevelOffsetDb)) };
 
             if (lineOpen)
                 line.lineTo (point);
@@ -236,7 +236,7 @@ void SpectrumAnalyzer::paintNodes (juce::Graphics& g, const SpectrumScale& scale
 
         const auto reduction = processor.getBandGainReductionDb (band);
 
-        if (params.dynamicEnabled && !processor.isBandMuted (band) && std::abs (reduction) > 0.1f)
+        if (params.dynamicEnabled && ! processor.isBandMuted (band) && std::abs (reduction) > 0.1f)
         {
             const auto ry = scale.gainToY (params.gain - reduction);
             g.setColour (dynamicColour.withAlpha ((juce::uint8) 0xcc));

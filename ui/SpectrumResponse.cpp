@@ -28,25 +28,25 @@ Biquad cookbookSection (const BandParams& band, double sampleRate)
         const auto beta = 2.0 * std::sqrt (A) * alphaShelf;
 
         if (band.filterType == lowShelf)
-            return {A * ((A + 1.0) - (A - 1.0) * cosW0 + beta),
-                    2.0 * A * ((A - 1.0) - (A + 1.0) * cosW0),
-                    A * ((A + 1.0) - (A - 1.0) * cosW0 - beta),
-                    (A + 1.0) + (A - 1.0) * cosW0 + beta,
-                    -2.0 * ((A - 1.0) + (A + 1.0) * cosW0),
-                    (A + 1.0) + (A - 1.0) * cosW0 - beta};
+            return { A * ((A + 1.0) - (A - 1.0) * cosW0 + beta),
+                     2.0 * A * ((A - 1.0) - (A + 1.0) * cosW0),
+                     A * ((A + 1.0) - (A - 1.0) * cosW0 - beta),
+                     (A + 1.0) + (A - 1.0) * cosW0 + beta,
+                     -2.0 * ((A - 1.0) + (A + 1.0) * cosW0),
+                     (A + 1.0) + (A - 1.0) * cosW0 - beta };
 
-        return {A * ((A + 1.0) + (A - 1.0) * cosW0 + beta),
-                -2.0 * A * ((A - 1.0) + (A + 1.0) * cosW0),
-                A * ((A + 1.0) + (A - 1.0) * cosW0 - beta),
-                (A + 1.0) - (A - 1.0) * cosW0 + beta,
-                2.0 * ((A - 1.0) - (A + 1.0) * cosW0),
-                (A + 1.0) - (A - 1.0) * cosW0 - beta};
+        return { A * ((A + 1.0) + (A - 1.0) * cosW0 + beta),
+                 -2.0 * A * ((A - 1.0) + (A + 1.0) * cosW0),
+                 A * ((A + 1.0) + (A - 1.0) * cosW0 - beta),
+                 (A + 1.0) - (A - 1.0) * cosW0 + beta,
+                 2.0 * ((A - 1.0) - (A + 1.0) * cosW0),
+                 (A + 1.0) - (A - 1.0) * cosW0 - beta };
     }
 
     if (band.filterType == highPass)
-        return {(1.0 + cosW0) / 2.0, -(1.0 + cosW0), (1.0 + cosW0) / 2.0, 1.0 + alpha, -2.0 * cosW0, 1.0 - alpha};
+        return { (1.0 + cosW0) / 2.0, -(1.0 + cosW0), (1.0 + cosW0) / 2.0, 1.0 + alpha, -2.0 * cosW0, 1.0 - alpha };
 
-    return {(1.0 - cosW0) / 2.0, 1.0 - cosW0, (1.0 - cosW0) / 2.0, 1.0 + alpha, -2.0 * cosW0, 1.0 - alpha};
+    return { (1.0 - cosW0) / 2.0, 1.0 - cosW0, (1.0 - cosW0) / 2.0, 1.0 + alpha, -2.0 * cosW0, 1.0 - alpha };
 }
 
 double magnitudeAt (const Biquad& s, double frequency, double sampleRate)

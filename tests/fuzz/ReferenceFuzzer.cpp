@@ -8,7 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     static MatchEQ engine;
     static const auto file = juce::File::createTempFile (".bveqref");
 
-    if (!file.replaceWithData (data, size))
+    if (! file.replaceWithData (data, size))
         return 0;
 
     if (engine.loadReference (file).wasOk())

@@ -1,8 +1,7 @@
+#include <cmath>
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
-
-#include <cmath>
 
 namespace
 {
@@ -109,8 +108,16 @@ TEST_F (VST3Host, AnnouncesItselfAndItsParametersInHostOrder)
     ASSERT_EQ (parameters.size(), 1603);
 
     const std::pair<int, const char*> names[] = {
-        { 0, "Bypass" },     { 1, "Output" },      { 2, "Oversampling" }, { 3, "Active 1" },  { 4, "Frequency 1" },
-        { 17, "Mute 1" },    { 18, "Active 2" },   { 1502, "Mute 100" },  { 1503, "Range 1" }, { 1602, "Range 100" },
+        { 0, "Bypass" },
+        { 1, "Output" },
+        { 2, "Oversampling" },
+        { 3, "Active 1" },
+        { 4, "Frequency 1" },
+        { 17, "Mute 1" },
+        { 18, "Active 2" },
+        { 1502, "Mute 100" },
+        { 1503, "Range 1" },
+        { 1602, "Range 100" },
     };
 
     for (const auto& [index, name] : names)

@@ -35,6 +35,7 @@ void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
-ScopedAllocationCount::ScopedAllocationCount() : countAtStart (allocations) { counting = true; }
+ScopedAllocationCount::ScopedAllocationCount() :
+    countAtStart (allocations) { counting = true; }
 ScopedAllocationCount::~ScopedAllocationCount() { counting = false; }
 std::size_t ScopedAllocationCount::getCount() const noexcept { return allocations - countAtStart; }

@@ -40,12 +40,12 @@ TEST (MatchBellResponse, ReturnsTheGainAtTheLimitedCentre)
     };
 
     const Case cases[] = {
-        {1000.0f, 6.0f, 48000.0, 1000.0},
-        {1000.0f, -12.5f, 44100.0, 1000.0},
-        {5.0f, 4.0f, 48000.0, 10.0}, // below 10 Hz the centre is 10 Hz
-        {0.0f, -3.0f, 48000.0, 10.0},
-        {30000.0f, 8.0f, 48000.0, 23520.0}, // above 0.49 of the rate it is 0.49 of the rate
-        {20000.0f, -9.0f, 8000.0, 3920.0},
+        { 1000.0f, 6.0f, 48000.0, 1000.0 },
+        { 1000.0f, -12.5f, 44100.0, 1000.0 },
+        { 5.0f, 4.0f, 48000.0, 10.0 }, // below 10 Hz the centre is 10 Hz
+        { 0.0f, -3.0f, 48000.0, 10.0 },
+        { 30000.0f, 8.0f, 48000.0, 23520.0 }, // above 0.49 of the rate it is 0.49 of the rate
+        { 20000.0f, -9.0f, 8000.0, 3920.0 },
     };
 
     for (const auto& c : cases)
@@ -64,7 +64,7 @@ TEST (MatchBellResponse, MatchesTheDigitalPeakingFilterAroundTheCentre)
     const struct
     {
         float frequency, gain, q;
-    } bells[] = {{1000.0f, 6.0f, 1.1f}, {250.0f, -9.0f, 0.4f}, {12000.0f, 3.0f, 4.0f}, {60.0f, -18.0f, 0.05f}};
+    } bells[] = { { 1000.0f, 6.0f, 1.1f }, { 250.0f, -9.0f, 0.4f }, { 12000.0f, 3.0f, 4.0f }, { 60.0f, -18.0f, 0.05f } };
 
     for (const auto& b : bells)
         for (double f = 20.0; f < 20000.0; f *= 1.17)

@@ -75,7 +75,7 @@ TEST_F (MatchAnalysisTest, SineAtABinCentreGivesQuarterSquaredAmplitudeForAnyCha
     const Signal sine = [] (int n)
     { return amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * bin * n / analysisBlockSize); };
 
-    for (const int channels : {1, 2})
+    for (const int channels : { 1, 2 })
     {
         SCOPED_TRACE (channels);
         engine.startLearning (MatchEQ::LearnMode::reference);
@@ -109,10 +109,10 @@ TEST_F (MatchAnalysisTest, NoiseOfKnownSpectrumGivesExpectedBandLevels)
     };
 
     const Case cases[] = {
-        {"white", whiteNoise (peak, 1), [] (double)
-         { return 0.0; }},
-        {"differenced", differencedNoise (peak, 2), [] (double f)
-         { return 10.0 * std::log10 (4.0 * std::pow (std::sin (juce::MathConstants<double>::pi * f / rate), 2.0)); }},
+        { "white", whiteNoise (peak, 1), [] (double)
+          { return 0.0; } },
+        { "differenced", differencedNoise (peak, 2), [] (double f)
+          { return 10.0 * std::log10 (4.0 * std::pow (std::sin (juce::MathConstants<double>::pi * f / rate), 2.0)); } },
     };
 
     for (const auto& c : cases)
@@ -213,14 +213,14 @@ TEST_F (MatchAnalysisTest, NonFiniteSilentAndStaleBlocksAddNothing)
     };
 
     const Case cases[] = {
-        {"NaN sample", [] (AnalysisBlock& b)
-         { b.samples[1][5000] = std::numeric_limits<float>::quiet_NaN(); }},
-        {"infinite sample", [] (AnalysisBlock& b)
-         { b.samples[0][0] = std::numeric_limits<float>::infinity(); }},
-        {"near silence", [] (AnalysisBlock& b)
-         { for (auto& ch : b.samples) std::fill (std::begin (ch), std::end (ch), 5.0e-6f); }},
-        {"earlier pass", [] (AnalysisBlock& b)
-         { b.passId -= 1; }},
+        { "NaN sample", [] (AnalysisBlock& b)
+          { b.samples[1][5000] = std::numeric_limits<float>::quiet_NaN(); } },
+        { "infinite sample", [] (AnalysisBlock& b)
+          { b.samples[0][0] = std::numeric_limits<float>::infinity(); } },
+        { "near silence", [] (AnalysisBlock& b)
+          { for (auto& ch : b.samples) std::fill (std::begin (ch), std::end (ch), 5.0e-6f); } },
+        { "earlier pass", [] (AnalysisBlock& b)
+          { b.passId -= 1; } },
     };
 
     MatchEQ clean;
@@ -358,7 +358,7 @@ TEST_F (MatchAnalysisTest, StatusFollowsTheLearningModes)
     EXPECT_EQ (engine.getStatus().mode, MatchEQ::LearnMode::idle);
 
     // A mode that names no profile learns the target and can still be stopped.
-    for (const int mode : {(int) MatchEQ::LearnMode::idle, 7})
+    for (const int mode : { (int) MatchEQ::LearnMode::idle, 7 })
     {
         SCOPED_TRACE (mode);
         engine.startLearning (mode);
@@ -380,10 +380,10 @@ TEST (MatchSettingsTest, SanitiseReplacesNonFiniteAndClampsEachField)
     };
 
     const Case cases[] = {
-        {{nan, 0.1f, 40.0f}, {100.0f, 0.15f, 18.0f}},
-        {{-5.0f, 3.0f, 0.5f}, {0.0f, 2.0f, 1.0f}},
-        {{inf, -inf, nan}, {100.0f, 0.5f, 9.0f}},
-        {{42.0f, 1.25f, 6.0f}, {42.0f, 1.25f, 6.0f}},
+        { { nan, 0.1f, 40.0f }, { 100.0f, 0.15f, 18.0f } },
+        { { -5.0f, 3.0f, 0.5f }, { 0.0f, 2.0f, 1.0f } },
+        { { inf, -inf, nan }, { 100.0f, 0.5f, 9.0f } },
+        { { 42.0f, 1.25f, 6.0f }, { 42.0f, 1.25f, 6.0f } },
     };
 
     MatchEQ engine;
@@ -407,7 +407,7 @@ TEST (MatchBandScaleTest, ProfileAndTemporalScalesSpanTwentyHertzToTwentyKiloher
     EXPECT_DOUBLE_EQ (MatchEQ::temporalBandFrequency (0), 20.0);
     EXPECT_NEAR (MatchEQ::temporalBandFrequency (47), 20000.0, 1.0e-9);
 
-    const std::pair<double, int> nearest[] = {{10.0, 0}, {20.0, 0}, {100.0, 11}, {1000.0, 27}, {5000.0, 38}, {19000.0, 47}, {20000.0, 47}, {25000.0, 47}};
+    const std::pair<double, int> nearest[] = { { 10.0, 0 }, { 20.0, 0 }, { 100.0, 11 }, { 1000.0, 27 }, { 5000.0, 38 }, { 19000.0, 47 }, { 20000.0, 47 }, { 25000.0, 47 } };
 
     for (const auto& [frequency, band] : nearest)
         EXPECT_EQ (MatchEQ::temporalBandIndex (frequency), band) << frequency << " Hz";

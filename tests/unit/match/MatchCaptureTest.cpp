@@ -42,7 +42,7 @@ TEST_F (MatchCaptureTest, BlocksCompleteAcrossCallbackSizes)
         int callbackSize, callsBeforeBlock, fillAfterBlock;
     };
 
-    for (const auto& c : {Case{512, 32, 0}, Case{1000, 17, 616}})
+    for (const auto& c : { Case { 512, 32, 0 }, Case { 1000, 17, 616 } })
     {
         SCOPED_TRACE (c.callbackSize);
         MatchEQ fresh;
@@ -93,7 +93,7 @@ TEST_F (MatchCaptureTest, ChannelLayoutsMapOntoTwoChannels)
         int inputChannels, capturedChannels, sourceOfSecond;
     };
 
-    for (const auto& c : {Case{1, 1, 0}, Case{2, 2, 1}, Case{4, 2, 1}})
+    for (const auto& c : { Case { 1, 1, 0 }, Case { 2, 2, 1 }, Case { 4, 2, 1 } })
     {
         SCOPED_TRACE (c.inputChannels);
         engine.startLearning (MatchEQ::LearnMode::target);

@@ -177,17 +177,17 @@ TEST (MatchFit, ReportsTheFirstFailingCheck)
         double rate;
         const char* message;
     } cases[] = {
-        {"invalid target with a bad rate", good, invalidWithBadRate, 48000.0, learnBoth},
-        {"invalid reference", invalidWithBadRate, good, 0.0, learnBoth},
-        {"reference below 8000 Hz", lowRate, good, 0.0, badProfileRate},
-        {"target rate NaN", good, nanRate, 0.0, badProfileRate},
-        {"target rate infinite", good, infiniteRate, 48000.0, badProfileRate},
-        {"never prepared", good, nanLevel, 0.0, startAudio},
-        {"rate NaN", good, good, std::nan (""), startAudio},
-        {"rate just below 8000 Hz", good, good, 7999.9, startAudio},
-        {"a NaN level", nanLevel, good, 48000.0, badProfile},
-        {"an infinite level above every rate", good, infiniteLevel, 48000.0, badProfile},
-        {"seven shared bands", sevenBands, sevenBands, 48000.0, tooNarrow},
+        { "invalid target with a bad rate", good, invalidWithBadRate, 48000.0, learnBoth },
+        { "invalid reference", invalidWithBadRate, good, 0.0, learnBoth },
+        { "reference below 8000 Hz", lowRate, good, 0.0, badProfileRate },
+        { "target rate NaN", good, nanRate, 0.0, badProfileRate },
+        { "target rate infinite", good, infiniteRate, 48000.0, badProfileRate },
+        { "never prepared", good, nanLevel, 0.0, startAudio },
+        { "rate NaN", good, good, std::nan (""), startAudio },
+        { "rate just below 8000 Hz", good, good, 7999.9, startAudio },
+        { "a NaN level", nanLevel, good, 48000.0, badProfile },
+        { "an infinite level above every rate", good, infiniteLevel, 48000.0, badProfile },
+        { "seven shared bands", sevenBands, sevenBands, 48000.0, tooNarrow },
     };
 
     for (const auto& c : cases)
@@ -232,16 +232,16 @@ TEST (MatchFit, SharedBandsNeedContentInBothProfilesUpToTheUpperLimit)
         double rate;
         bool fits;
     } cases[] = {
-        {"eight bands", contentInBands (40, 8), contentInBands (40, 8), 48000.0, true},
-        {"seven bands", contentInBands (40, 7), contentInBands (40, 7), 48000.0, false},
-        {"eight in the reference, seven of them in the target", contentInBands (40, 8), contentInBands (41, 8), 48000.0, false},
-        {"reference band exactly 55 dB down", sevenAndOneAtFloor (3.7, 3.7 - 55.0), full, 48000.0, false},
-        {"reference band just above 55 dB down", sevenAndOneAtFloor (3.7, 3.7 - 54.999), full, 48000.0, true},
-        {"target band exactly 55 dB down", full, sevenAndOneAtFloor (-12.0, -67.0), 48000.0, false},
-        {"target band just above 55 dB down", full, sevenAndOneAtFloor (-12.0, -66.999), 48000.0, true},
-        {"top band at the upper limit", contentInBands (firstEdgeContent, 8), contentInBands (firstEdgeContent, 8), edgeRate, true},
-        {"top band just above the upper limit", contentInBands (firstEdgeContent, 8), contentInBands (firstEdgeContent, 8), std::nextafter (edgeRate, 0.0), false},
-        {"upper limit from the target's rate", contentInBands (firstEdgeContent, 8), contentInBands (firstEdgeContent, 8, edgeRate * 0.999), 48000.0, false},
+        { "eight bands", contentInBands (40, 8), contentInBands (40, 8), 48000.0, true },
+        { "seven bands", contentInBands (40, 7), contentInBands (40, 7), 48000.0, false },
+        { "eight in the reference, seven of them in the target", contentInBands (40, 8), contentInBands (41, 8), 48000.0, false },
+        { "reference band exactly 55 dB down", sevenAndOneAtFloor (3.7, 3.7 - 55.0), full, 48000.0, false },
+        { "reference band just above 55 dB down", sevenAndOneAtFloor (3.7, 3.7 - 54.999), full, 48000.0, true },
+        { "target band exactly 55 dB down", full, sevenAndOneAtFloor (-12.0, -67.0), 48000.0, false },
+        { "target band just above 55 dB down", full, sevenAndOneAtFloor (-12.0, -66.999), 48000.0, true },
+        { "top band at the upper limit", contentInBands (firstEdgeContent, 8), contentInBands (firstEdgeContent, 8), edgeRate, true },
+        { "top band just above the upper limit", contentInBands (firstEdgeContent, 8), contentInBands (firstEdgeContent, 8), std::nextafter (edgeRate, 0.0), false },
+        { "upper limit from the target's rate", contentInBands (firstEdgeContent, 8), contentInBands (firstEdgeContent, 8, edgeRate * 0.999), 48000.0, false },
     };
 
     for (const auto& c : cases)
@@ -281,7 +281,7 @@ TEST (MatchFit, PlacesSixteenBellsUpToTheUsableTop)
 {
     const auto wide = MatchEQ::fitBands (flatProfile(), flatProfile(), defaults, 48000.0);
     ASSERT_EQ (wide.bands.size(), 16u);
-    const double expected[] = {30.0, 45.60, 69.30, 105.3, 160.1, 243.3, 369.8, 562.0, 854.1, 1298.0, 1973.0, 2999.0, 4557.0, 6927.0, 10530.0, 16000.0};
+    const double expected[] = { 30.0, 45.60, 69.30, 105.3, 160.1, 243.3, 369.8, 562.0, 854.1, 1298.0, 1973.0, 2999.0, 4557.0, 6927.0, 10530.0, 16000.0 };
 
     for (size_t b = 0; b < 16; ++b)
         EXPECT_NEAR (wide.bands[b].frequency, expected[b], expected[b] * 5.0e-4) << b;
@@ -311,15 +311,15 @@ TEST (MatchFit, SettingsThatAreNotFiniteActAsDefaults)
 
     const auto nan = std::numeric_limits<float>::quiet_NaN();
     const auto inf = std::numeric_limits<float>::infinity();
-    const MatchSettings notFinite[] = {{nan, nan, nan}, {inf, -inf, inf}, {-inf, inf, -nan}};
+    const MatchSettings notFinite[] = { { nan, nan, nan }, { inf, -inf, inf }, { -inf, inf, -nan } };
 
     const auto expected = MatchEQ::fitBands (reference, target, defaults, 48000.0);
 
     for (const auto& settings : notFinite)
         expectIdentical (MatchEQ::fitBands (reference, target, settings, 48000.0), expected, "not finite");
 
-    expectIdentical (MatchEQ::fitBands (reference, target, {250.0f, 0.01f, 40.0f}, 48000.0),
-                     MatchEQ::fitBands (reference, target, {100.0f, 0.15f, 18.0f}, 48000.0),
+    expectIdentical (MatchEQ::fitBands (reference, target, { 250.0f, 0.01f, 40.0f }, 48000.0),
+                     MatchEQ::fitBands (reference, target, { 100.0f, 0.15f, 18.0f }, 48000.0),
                      "clamped");
 }
 
@@ -330,8 +330,8 @@ TEST (MatchFit, DynamicCandidatesFollowGainFrequencyAndTemporalRules)
 
     // Each bell sits in its own temporal band; the cases change one condition at a time.
     std::vector<MatchBand> bells (8);
-    const float frequencies[] = {100.0f, 200.0f, 400.0f, 800.0f, 1600.0f, 3200.0f, 19850.0f, 19846.0f};
-    const float gains[] = {-1.0f, -0.99f, -6.0f, -6.0f, -6.0f, 3.0f, -6.0f, -6.0f};
+    const float frequencies[] = { 100.0f, 200.0f, 400.0f, 800.0f, 1600.0f, 3200.0f, 19850.0f, 19846.0f };
+    const float gains[] = { -1.0f, -0.99f, -6.0f, -6.0f, -6.0f, 3.0f, -6.0f, -6.0f };
 
     for (size_t b = 0; b < bells.size(); ++b)
     {
@@ -352,7 +352,7 @@ TEST (MatchFit, DynamicCandidatesFollowGainFrequencyAndTemporalRules)
         found.push_back (c.bell);
 
     // 0.45 of 44100 Hz is 19845 Hz: the two top bells lie above it.
-    EXPECT_EQ (found, std::vector<int> ({0}));
+    EXPECT_EQ (found, std::vector<int> ({ 0 }));
     ASSERT_FALSE (candidates.empty());
     EXPECT_EQ (candidates[0].absGain, 1.0f);
     EXPECT_EQ (candidates[0].frequency, 100.0f);
@@ -367,7 +367,7 @@ TEST (MatchFit, DynamicCandidatesFollowGainFrequencyAndTemporalRules)
     for (const auto& c : findDynamicCandidates (bells, target))
         found.push_back (c.bell);
 
-    EXPECT_EQ (found, std::vector<int> ({0, 2, 3, 4, 6}));
+    EXPECT_EQ (found, std::vector<int> ({ 0, 2, 3, 4, 6 }));
 }
 
 TEST (MatchFit, DynamicSelectionTakesDeepestCutsSpacedApart)
@@ -381,13 +381,13 @@ TEST (MatchFit, DynamicSelectionTakesDeepestCutsSpacedApart)
         std::vector<DynamicCandidate> candidates;
         std::vector<int> selected;
     } cases[] = {
-        {"deepest first, at most three", {{0, 2.0f, 100.0f}, {1, 5.0f, 400.0f}, {2, 3.0f, 1600.0f}, {3, 4.0f, 6400.0f}, {4, 1.5f, 12800.0f}}, {1, 3, 2}},
-        {"equal cuts keep bell order", {{2, 3.0f, 100.0f}, {5, 3.0f, 1000.0f}, {9, 3.0f, 10000.0f}, {12, 3.0f, 30.0f}}, {2, 5, 9}},
-        {"too close to a deeper cut", {{0, 2.0f, 1000.0f}, {1, 6.0f, octavesAbove (1000.0f, 0.7499)}, {2, 1.0f, 5000.0f}}, {1, 2}},
-        {"just far enough", {{0, 2.0f, 1000.0f}, {1, 6.0f, octavesAbove (1000.0f, 0.7501)}}, {1, 0}},
-        {"too close below", {{0, 6.0f, 1000.0f}, {1, 2.0f, octavesAbove (1000.0f, -0.7499)}, {2, 1.0f, octavesAbove (1000.0f, -0.7501)}}, {0, 2}},
-        {"spacing checked against every chosen one", {{0, 6.0f, 1000.0f}, {1, 5.0f, 4000.0f}, {2, 4.0f, 3000.0f}}, {0, 1}},
-        {"none", {}, {}},
+        { "deepest first, at most three", { { 0, 2.0f, 100.0f }, { 1, 5.0f, 400.0f }, { 2, 3.0f, 1600.0f }, { 3, 4.0f, 6400.0f }, { 4, 1.5f, 12800.0f } }, { 1, 3, 2 } },
+        { "equal cuts keep bell order", { { 2, 3.0f, 100.0f }, { 5, 3.0f, 1000.0f }, { 9, 3.0f, 10000.0f }, { 12, 3.0f, 30.0f } }, { 2, 5, 9 } },
+        { "too close to a deeper cut", { { 0, 2.0f, 1000.0f }, { 1, 6.0f, octavesAbove (1000.0f, 0.7499) }, { 2, 1.0f, 5000.0f } }, { 1, 2 } },
+        { "just far enough", { { 0, 2.0f, 1000.0f }, { 1, 6.0f, octavesAbove (1000.0f, 0.7501) } }, { 1, 0 } },
+        { "too close below", { { 0, 6.0f, 1000.0f }, { 1, 2.0f, octavesAbove (1000.0f, -0.7499) }, { 2, 1.0f, octavesAbove (1000.0f, -0.7501) } }, { 0, 2 } },
+        { "spacing checked against every chosen one", { { 0, 6.0f, 1000.0f }, { 1, 5.0f, 4000.0f }, { 2, 4.0f, 3000.0f } }, { 0, 1 } },
+        { "none", {}, {} },
     };
 
     for (const auto& c : cases)
@@ -411,7 +411,7 @@ TEST (MatchFit, DeepCutsOfASwingingTargetTurnDynamic)
     {
         const auto& bell = result.bands[l];
 
-        if (!bell.dynamic)
+        if (! bell.dynamic)
         {
             EXPECT_EQ (bell.range, 0.0f);
             EXPECT_EQ (bell.threshold, -24.0f);
@@ -445,8 +445,8 @@ TEST (MatchFit, DeepCutsOfASwingingTargetTurnDynamic)
 TEST (MatchFit, AgreesBitForBitWithThePlainEvaluation)
 {
     juce::Random random (2024);
-    const double rates[] = {44100.0, 48000.0, 96000.0, 192000.0, 8000.0, 22050.0};
-    const MatchSettings settingsTable[] = {{}, {100.0f, 0.15f, 1.0f}, {60.0f, 2.0f, 18.0f}, {100.0f, 0.3f, 3.0f}, {0.0f, 0.5f, 9.0f}};
+    const double rates[] = { 44100.0, 48000.0, 96000.0, 192000.0, 8000.0, 22050.0 };
+    const MatchSettings settingsTable[] = { {}, { 100.0f, 0.15f, 1.0f }, { 60.0f, 2.0f, 18.0f }, { 100.0f, 0.3f, 3.0f }, { 0.0f, 0.5f, 9.0f } };
     int scaledFirst = 0, scaledSecond = 0, threeDynamic = 0;
 
     for (int scenario = 0; scenario < 24; ++scenario)
@@ -477,7 +477,7 @@ TEST (MatchFit, AgreesBitForBitWithThePlainEvaluation)
 TEST (MatchFit, SummedBellsStayWithinTheLimit)
 {
     juce::Random random (99);
-    const MatchSettings settingsTable[] = {{100.0f, 0.15f, 1.0f}, {100.0f, 0.3f, 4.0f}, {}, {100.0f, 2.0f, 18.0f}};
+    const MatchSettings settingsTable[] = { { 100.0f, 0.15f, 1.0f }, { 100.0f, 0.3f, 4.0f }, {}, { 100.0f, 2.0f, 18.0f } };
 
     for (int scenario = 0; scenario < 8; ++scenario)
     {

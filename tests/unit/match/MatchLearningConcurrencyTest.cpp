@@ -36,7 +36,7 @@ protected:
     {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds (30);
 
-        while (!condition (engine().getStatus()))
+        while (! condition (engine().getStatus()))
         {
             if (std::chrono::steady_clock::now() > limit)
                 return false;
@@ -61,7 +61,7 @@ protected:
     }
 
     BrevantAudioProcessor processor;
-    juce::Random random{3};
+    juce::Random random { 3 };
 };
 } // namespace
 
@@ -194,7 +194,7 @@ TEST (MatchThreadConcurrency, DestroyingWhileTheThreadWaitsWithoutLimitReturnsPr
 {
     auto engine = std::make_unique<MatchEQ>();
 
-    while (!engine->isThreadRunning())
+    while (! engine->isThreadRunning())
         std::this_thread::yield();
 
     // Give the idle thread time to reach its unlimited wait; only the destructor's wake-up ends it.
@@ -210,7 +210,7 @@ TEST (MatchThreadConcurrency, AudioAndMessageThreadsRunAlongsideTheAnalysis)
     auto processor = std::make_unique<BrevantAudioProcessor>();
     processor->prepareToPlay (48000.0, 256);
     auto& engine = processor->matchEQ;
-    std::atomic<bool> running{true};
+    std::atomic<bool> running { true };
 
     std::thread audio ([&]
                        {
@@ -230,7 +230,7 @@ TEST (MatchThreadConcurrency, AudioAndMessageThreadsRunAlongsideTheAnalysis)
     for (int round = 0; round < 40; ++round)
     {
         engine.startLearning (round % 2 == 0 ? MatchEQ::LearnMode::reference : MatchEQ::LearnMode::target);
-        engine.setSettings ({(float) round, 1.0f, 6.0f});
+        engine.setSettings ({ (float) round, 1.0f, 6.0f });
 
         for (int poll = 0; poll < 10; ++poll)
         {

@@ -43,7 +43,7 @@ inline bool waitFor (const std::function<bool()>& condition)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + 20000;
 
-    while (!condition())
+    while (! condition())
     {
         if (juce::Time::getMillisecondCounter() > deadline)
             return false;
@@ -72,8 +72,8 @@ inline bool learn (MatchEQ& engine, int mode, const Source& source, const Feed& 
         source (block);
         feed (block);
 
-        if (!waitFor ([&]
-                      { const auto s = engine.getStatus(); return s.mode == MatchEQ::LearnMode::idle || s.seconds > before; }))
+        if (! waitFor ([&]
+                       { const auto s = engine.getStatus(); return s.mode == MatchEQ::LearnMode::idle || s.seconds > before; }))
             return false;
     }
 

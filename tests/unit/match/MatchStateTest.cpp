@@ -31,7 +31,7 @@ struct LearntEngine
     {
         learnNoise (engine, MatchEQ::LearnMode::reference, 7, 11);
         learnNoise (engine, MatchEQ::LearnMode::target, 33, 12);
-        engine.setSettings ({33.3f, 0.15f, 17.7f});
+        engine.setSettings ({ 33.3f, 0.15f, 17.7f });
     }
 
     MatchEQ engine;
@@ -44,7 +44,7 @@ TEST (PersistenceMatchState, RoundTripGivesBackOptionsAndBothProfiles)
     const auto state = source.engine.createState();
 
     EXPECT_EQ (juce::String ("MatchEQ"), state.getTagName());
-    const juce::StringArray names{"version", "amount", "smoothing", "limit"};
+    const juce::StringArray names { "version", "amount", "smoothing", "limit" };
     ASSERT_EQ (names.size(), state.getNumAttributes());
 
     for (int i = 0; i < names.size(); ++i)
@@ -146,16 +146,16 @@ TEST (PersistenceMatchState, OptionsAreSanitisedAndMissingOnesTakeDefaults)
         MatchSettings expected;
     };
 
-    for (const auto& c : {Case{"250", nullptr, "0", {100.0f, 0.5f, 1.0f}},
-                          Case{"-5", "3", "0.5", {0.0f, 2.0f, 1.0f}},
-                          Case{nullptr, "0.1", "40", {100.0f, 0.15f, 18.0f}},
-                          Case{"nan", "inf", "1e300", {100.0f, 0.5f, 9.0f}},
-                          Case{"12.5", "0.75", "6", {12.5f, 0.75f, 6.0f}}})
+    for (const auto& c : { Case { "250", nullptr, "0", { 100.0f, 0.5f, 1.0f } },
+                           Case { "-5", "3", "0.5", { 0.0f, 2.0f, 1.0f } },
+                           Case { nullptr, "0.1", "40", { 100.0f, 0.15f, 18.0f } },
+                           Case { "nan", "inf", "1e300", { 100.0f, 0.5f, 9.0f } },
+                           Case { "12.5", "0.75", "6", { 12.5f, 0.75f, 6.0f } } })
     {
         juce::XmlElement state ("MatchEQ");
         state.setAttribute ("version", 2);
 
-        for (const auto& [attribute, value] : {std::pair{"amount", c.amount}, {"smoothing", c.smoothing}, {"limit", c.limit}})
+        for (const auto& [attribute, value] : { std::pair { "amount", c.amount }, { "smoothing", c.smoothing }, { "limit", c.limit } })
             if (value != nullptr)
                 state.setAttribute (attribute, value);
 

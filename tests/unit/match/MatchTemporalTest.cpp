@@ -31,13 +31,13 @@ protected:
     }
 
     MatchEQ engine;
-    juce::Random random{11};
+    juce::Random random { 11 };
 };
 } // namespace
 
 TEST_F (MatchTemporalTest, BandsBelow045OfTheRateAreEnabled)
 {
-    for (const auto& [rate, enabled] : {std::pair{48000.0, 48}, {44100.0, 47}, {8000.0, 36}})
+    for (const auto& [rate, enabled] : { std::pair { 48000.0, 48 }, { 44100.0, 47 }, { 8000.0, 36 } })
     {
         MatchEQTestAccess::prepareTemporal (engine, rate);
         EXPECT_EQ (MatchEQTestAccess::enabledTemporalBands (engine), enabled) << rate << " Hz";
@@ -46,7 +46,7 @@ TEST_F (MatchTemporalTest, BandsBelow045OfTheRateAreEnabled)
 
 TEST_F (MatchTemporalTest, MonoBlockFeedsBothStagesAlike)
 {
-    for (const int channels : {1, 2})
+    for (const int channels : { 1, 2 })
     {
         SCOPED_TRACE (channels);
         MatchEQTestAccess::prepareTemporal (engine, 44100.0);

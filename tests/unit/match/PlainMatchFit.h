@@ -71,17 +71,17 @@ inline Outcome fit (const SpectralProfile& reference, const SpectralProfile& tar
     Outcome outcome;
     auto& result = outcome.result;
     const auto badRate = [] (double r)
-    { return !std::isfinite (r) || r < 8000.0; };
+    { return ! std::isfinite (r) || r < 8000.0; };
 
-    if (!reference.valid || !target.valid)
-        return {{{}, "Learn both reference and target first."}};
+    if (! reference.valid || ! target.valid)
+        return { { {}, "Learn both reference and target first." } };
     if (badRate (reference.sampleRate) || badRate (target.sampleRate))
-        return {{{}, "Invalid spectral profile sample rate."}};
+        return { { {}, "Invalid spectral profile sample rate." } };
     if (badRate (rate))
-        return {{{}, "Start audio playback before applying Match."}};
+        return { { {}, "Start audio playback before applying Match." } };
 
     settings = MatchEQ::sanitiseSettings (settings);
-    const auto upper = std::min ({20000.0, 0.45 * reference.sampleRate, 0.45 * target.sampleRate, 0.45 * rate});
+    const auto upper = std::min ({ 20000.0, 0.45 * reference.sampleRate, 0.45 * target.sampleRate, 0.45 * rate });
     double maxRef = -1.0e300, maxTgt = -1.0e300;
 
     for (int k = 0; k < 128; ++k)
@@ -90,13 +90,13 @@ inline Outcome fit (const SpectralProfile& reference, const SpectralProfile& tar
         maxTgt = std::max (maxTgt, target.levelDb[k]);
     }
 
-    double mask[128]{}, difference[128]{}, sum = 0.0;
+    double mask[128] {}, difference[128] {}, sum = 0.0;
     int count = 0;
 
     for (int k = 0; k < 128; ++k)
     {
-        if (!std::isfinite (reference.levelDb[k]) || !std::isfinite (target.levelDb[k]))
-            return {{{}, "Invalid spectral profile."}};
+        if (! std::isfinite (reference.levelDb[k]) || ! std::isfinite (target.levelDb[k]))
+            return { { {}, "Invalid spectral profile." } };
 
         if (bandFrequency (k) <= upper && reference.levelDb[k] > maxRef - 55.0 && target.levelDb[k] > maxTgt - 55.0)
         {
@@ -108,12 +108,12 @@ inline Outcome fit (const SpectralProfile& reference, const SpectralProfile& tar
     }
 
     if (count < 8)
-        return {{{}, "Not enough shared frequency content. Learn a broader passage."}};
+        return { { {}, "Not enough shared frequency content. Learn a broader passage." } };
 
     const auto mean = sum / count;
     const auto spacing = std::log2 (1000.0) / 127.0;
     const auto sigma = (double) settings.smoothing / 2.355;
-    double curve[128]{};
+    double curve[128] {};
 
     for (int l = 0; l < 128; ++l)
     {
@@ -146,9 +146,9 @@ inline Outcome fit (const SpectralProfile& reference, const SpectralProfile& tar
         return f < 0.49 * rate ? MatchEQ::bellResponseDb (bell, f, rate) : 0.0;
     };
 
-    double total[128]{};
+    double total[128] {};
 
-    for (const float step : {3.0f, 1.0f, 0.25f, 0.05f})
+    for (const float step : { 3.0f, 1.0f, 0.25f, 0.05f })
     {
         for (int pass = 0; pass < 4; ++pass)
         {
@@ -166,7 +166,7 @@ inline Outcome fit (const SpectralProfile& reference, const SpectralProfile& tar
                 const auto g0 = bell.gain;
                 auto best = g0;
 
-                for (const float trialGain : {g0 - step, g0 + step})
+                for (const float trialGain : { g0 - step, g0 + step })
                 {
                     auto trial = bell;
                     trial.gain = std::clamp (trialGain, -settings.limit, settings.limit);
@@ -216,7 +216,7 @@ inline Outcome fit (const SpectralProfile& reference, const SpectralProfile& tar
             const auto i = temporalIndex (bell.frequency);
 
             if (bell.gain <= -1.0f && bell.frequency < 0.45 * target.sampleRate && target.temporalCount[i] >= 64.0 && target.temporalDeviation[i] >= 5.0 && target.temporalMean[i] >= -65.0)
-                candidates.push_back ({b, std::abs (bell.gain), bell.frequency});
+                candidates.push_back ({ b, std::abs (bell.gain), bell.frequency });
         }
 
         std::stable_sort (candidates.begin(), candidates.end(), [] (auto& a, auto& b)
@@ -248,7 +248,7 @@ inline Outcome fit (const SpectralProfile& reference, const SpectralProfile& tar
 
         outcome.selectedDynamic = (int) selected.size();
 
-        if (!selected.empty())
+        if (! selected.empty())
         {
             outcome.secondScale = scaleSearch (bells, rate, settings.limit, true);
 
@@ -266,7 +266,7 @@ inline Outcome fit (const SpectralProfile& reference, const SpectralProfile& tar
 
             for (size_t l = 0; l < bells.size(); ++l)
             {
-                if (!bells[l].dynamic)
+                if (! bells[l].dynamic)
                     continue;
 
                 double before = 0.0;

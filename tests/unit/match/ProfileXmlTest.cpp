@@ -59,7 +59,7 @@ TEST (PersistenceProfileXml, LearntProfilesComeBackWithAndWithoutTemporalStatist
     ASSERT_FALSE (reference.hasTemporal);
     ASSERT_TRUE (target.hasTemporal);
 
-    for (const auto* profile : {&reference, &target})
+    for (const auto* profile : { &reference, &target })
     {
         const auto element = MatchEQ::writeProfile (*profile, "BrevantEQReference");
         expectSameProfile (*profile, readBack (*element));
@@ -94,18 +94,18 @@ TEST (PersistenceProfileXml, WrittenFormKeepsAttributeOrderAndTheFrameworkDouble
         }
     };
 
-    expectAttributes (*element, {"version", "sampleRate", "seconds"}, {"1", "44100.0", "12.5"});
+    expectAttributes (*element, { "version", "sampleRate", "seconds" }, { "1", "44100.0", "12.5" });
     ASSERT_EQ (129, element->getNumChildElements());
     EXPECT_EQ (juce::String ("Bin"), element->getChildElement (0)->getTagName());
-    expectAttributes (*element->getChildElement (0), {"db"}, {"0.3333333333333333"});
-    expectAttributes (*element->getChildElement (1), {"db"}, {"-200.0"});
+    expectAttributes (*element->getChildElement (0), { "db" }, { "0.3333333333333333" });
+    expectAttributes (*element->getChildElement (1), { "db" }, { "-200.0" });
     EXPECT_EQ (juce::String ("Temporal"), element->getChildElement (128)->getTagName());
 
     auto& temporal = *element->getChildElement (128);
-    expectAttributes (temporal, {"version", "sampleRate", "seconds", "points"}, {"1", "44100.0", "12.0", "48"});
+    expectAttributes (temporal, { "version", "sampleRate", "seconds", "points" }, { "1", "44100.0", "12.0", "48" });
     ASSERT_EQ (48, temporal.getNumChildElements());
     EXPECT_EQ (juce::String ("T"), temporal.getChildElement (0)->getTagName());
-    expectAttributes (*temporal.getChildElement (0), {"m", "r", "n"}, {"-30.25", "2.0", "8379.0"});
+    expectAttributes (*temporal.getChildElement (0), { "m", "r", "n" }, { "-30.25", "2.0", "8379.0" });
 }
 
 // Each case changes one thing in a learnt target's element. A failed main part drops the
@@ -138,120 +138,120 @@ TEST (PersistenceProfileXml, StoredValuesAreCheckedNeverClamped)
         return std::ceil (t.getDoubleAttribute ("seconds") * t.getDoubleAttribute ("sampleRate") / 64.0);
     };
 
-    const std::vector<Case> cases{
-        {"unchanged", [] (juce::XmlElement&) {}, true, true},
-        {"127 bins", [] (juce::XmlElement& e)
-         { e.removeChildElement (nthChild (e, "Bin", 127), true); },
-         false,
-         false},
-        {"129 bins", [] (juce::XmlElement& e)
-         { e.insertChildElement (new juce::XmlElement ("Bin"), 0); e.getChildElement (0)->setAttribute ("db", 0.0); },
-         false,
-         false},
-        {"no children", [] (juce::XmlElement& e)
-         { e.deleteAllChildElements(); },
-         false,
-         false},
-        {"other children between the bins", [] (juce::XmlElement& e)
-         { e.insertChildElement (new juce::XmlElement ("Note"), 5); e.insertChildElement (new juce::XmlElement ("T"), 70); },
-         true,
-         true},
-        {"bin tags in another letter case", [] (juce::XmlElement& e)
-         { nthChild (e, "Bin", 9)->setTagName ("bin"); nthChild (e, "Bin", 10)->setTagName ("BIN"); },
-         true,
-         true},
-        {"db -200", setBinDb (4, -200.0), true, true},
-        {"db 100", setBinDb (4, 100.0), true, true},
-        {"db -200.5", setBinDb (4, -200.5), false, false},
-        {"db 100.1", setBinDb (127, 100.1), false, false},
-        {"db missing", [] (juce::XmlElement& e)
-         { nthChild (e, "Bin", 60)->removeAttribute ("db"); },
-         false,
-         false},
-        {"db not a number", [] (juce::XmlElement& e)
-         { nthChild (e, "Bin", 60)->setAttribute ("db", "nan"); },
-         false,
-         false},
-        {"db infinite", [] (juce::XmlElement& e)
-         { nthChild (e, "Bin", 60)->setAttribute ("db", "1e999"); },
-         false,
-         false},
-        {"version 2", setOn ("version", 2), false, false},
-        {"version missing", [] (juce::XmlElement& e)
-         { e.removeAttribute ("version"); },
-         false,
-         false},
-        {"sampleRate just below 8000", setOn ("sampleRate", 7999.99), false, false},
-        {"sampleRate 768000 (temporal rate now too far off)", setOn ("sampleRate", 768000.0), true, false},
-        {"sampleRate above 768000", setOn ("sampleRate", 768000.5), false, false},
-        {"sampleRate missing", [] (juce::XmlElement& e)
-         { e.removeAttribute ("sampleRate"); },
-         false,
-         false},
-        {"seconds 0.99", setOn ("seconds", 0.99), false, false},
-        {"seconds 15.01", setOn ("seconds", 15.01), false, false},
-        {"seconds 1 (temporal seconds now too long)", setOn ("seconds", 1.0), true, false},
-        {"seconds 15", setOn ("seconds", 15.0), true, true},
-        {"temporal points 47", setOnTemporal ("points", 47), true, false},
-        {"temporal version 2", setOnTemporal ("version", 2), true, false},
-        {"temporal rate 1 Hz off", [] (juce::XmlElement& e)
-         { temporalOf (e).setAttribute ("sampleRate", e.getDoubleAttribute ("sampleRate") + 1.0); },
-         true,
-         false},
-        {"temporal rate 0.5 Hz off", [] (juce::XmlElement& e)
-         { temporalOf (e).setAttribute ("sampleRate", e.getDoubleAttribute ("sampleRate") - 0.5); },
-         true,
-         true},
-        {"temporal seconds 2.99", setOnTemporal ("seconds", 2.99), true, false},
-        {"temporal seconds 3 with counts that fit", [] (juce::XmlElement& e)
-         {
-             temporalOf (e).setAttribute ("seconds", 3.0);
-             for (auto* band : temporalOf (e).getChildIterator())
-                 band->setAttribute ("n", 100.0);
-         },
-         true,
-         true},
-        {"temporal seconds 3 with more frames than fit", setOnTemporal ("seconds", 3.0), true, false},
-        {"temporal seconds beyond seconds + 0.01", [] (juce::XmlElement& e)
-         { temporalOf (e).setAttribute ("seconds", e.getDoubleAttribute ("seconds") + 0.011); },
-         true,
-         false},
-        {"temporal seconds within seconds + 0.01", [] (juce::XmlElement& e)
-         { temporalOf (e).setAttribute ("seconds", e.getDoubleAttribute ("seconds") + 0.009); },
-         true,
-         true},
-        {"r -0.1", setOnBand (20, "r", -0.1), true, false},
-        {"r 200", setOnBand (20, "r", 200.0), true, true},
-        {"m -200.5", setOnBand (0, "m", -200.5), true, false},
-        {"m missing", [] (juce::XmlElement& e)
-         { nthChild (temporalOf (e), "T", 3)->removeAttribute ("m"); },
-         true,
-         false},
-        {"n missing", [] (juce::XmlElement& e)
-         { nthChild (temporalOf (e), "T", 3)->removeAttribute ("n"); },
-         true,
-         false},
-        {"n -1", setOnBand (3, "n", -1.0), true, false},
-        {"n at nMax + 1", [=] (juce::XmlElement& e)
-         { nthChild (temporalOf (e), "T", 7)->setAttribute ("n", maxFrames (e) + 1.0); },
-         true,
-         true},
-        {"n above nMax + 1", [=] (juce::XmlElement& e)
-         { nthChild (temporalOf (e), "T", 7)->setAttribute ("n", maxFrames (e) + 1.5); },
-         true,
-         false},
-        {"47 temporal bands", [] (juce::XmlElement& e)
-         { temporalOf (e).removeChildElement (nthChild (temporalOf (e), "T", 47), true); },
-         true,
-         false},
-        {"49 temporal bands", [] (juce::XmlElement& e)
-         { temporalOf (e).addChildElement (new juce::XmlElement (*nthChild (temporalOf (e), "T", 0))); },
-         true,
-         false},
-        {"only the first temporal part counts", [] (juce::XmlElement& e)
-         { e.insertChildElement (new juce::XmlElement ("temporal"), 0); },
-         true,
-         false},
+    const std::vector<Case> cases {
+        { "unchanged", [] (juce::XmlElement&) {}, true, true },
+        { "127 bins", [] (juce::XmlElement& e)
+          { e.removeChildElement (nthChild (e, "Bin", 127), true); },
+          false,
+          false },
+        { "129 bins", [] (juce::XmlElement& e)
+          { e.insertChildElement (new juce::XmlElement ("Bin"), 0); e.getChildElement (0)->setAttribute ("db", 0.0); },
+          false,
+          false },
+        { "no children", [] (juce::XmlElement& e)
+          { e.deleteAllChildElements(); },
+          false,
+          false },
+        { "other children between the bins", [] (juce::XmlElement& e)
+          { e.insertChildElement (new juce::XmlElement ("Note"), 5); e.insertChildElement (new juce::XmlElement ("T"), 70); },
+          true,
+          true },
+        { "bin tags in another letter case", [] (juce::XmlElement& e)
+          { nthChild (e, "Bin", 9)->setTagName ("bin"); nthChild (e, "Bin", 10)->setTagName ("BIN"); },
+          true,
+          true },
+        { "db -200", setBinDb (4, -200.0), true, true },
+        { "db 100", setBinDb (4, 100.0), true, true },
+        { "db -200.5", setBinDb (4, -200.5), false, false },
+        { "db 100.1", setBinDb (127, 100.1), false, false },
+        { "db missing", [] (juce::XmlElement& e)
+          { nthChild (e, "Bin", 60)->removeAttribute ("db"); },
+          false,
+          false },
+        { "db not a number", [] (juce::XmlElement& e)
+          { nthChild (e, "Bin", 60)->setAttribute ("db", "nan"); },
+          false,
+          false },
+        { "db infinite", [] (juce::XmlElement& e)
+          { nthChild (e, "Bin", 60)->setAttribute ("db", "1e999"); },
+          false,
+          false },
+        { "version 2", setOn ("version", 2), false, false },
+        { "version missing", [] (juce::XmlElement& e)
+          { e.removeAttribute ("version"); },
+          false,
+          false },
+        { "sampleRate just below 8000", setOn ("sampleRate", 7999.99), false, false },
+        { "sampleRate 768000 (temporal rate now too far off)", setOn ("sampleRate", 768000.0), true, false },
+        { "sampleRate above 768000", setOn ("sampleRate", 768000.5), false, false },
+        { "sampleRate missing", [] (juce::XmlElement& e)
+          { e.removeAttribute ("sampleRate"); },
+          false,
+          false },
+        { "seconds 0.99", setOn ("seconds", 0.99), false, false },
+        { "seconds 15.01", setOn ("seconds", 15.01), false, false },
+        { "seconds 1 (temporal seconds now too long)", setOn ("seconds", 1.0), true, false },
+        { "seconds 15", setOn ("seconds", 15.0), true, true },
+        { "temporal points 47", setOnTemporal ("points", 47), true, false },
+        { "temporal version 2", setOnTemporal ("version", 2), true, false },
+        { "temporal rate 1 Hz off", [] (juce::XmlElement& e)
+          { temporalOf (e).setAttribute ("sampleRate", e.getDoubleAttribute ("sampleRate") + 1.0); },
+          true,
+          false },
+        { "temporal rate 0.5 Hz off", [] (juce::XmlElement& e)
+          { temporalOf (e).setAttribute ("sampleRate", e.getDoubleAttribute ("sampleRate") - 0.5); },
+          true,
+          true },
+        { "temporal seconds 2.99", setOnTemporal ("seconds", 2.99), true, false },
+        { "temporal seconds 3 with counts that fit", [] (juce::XmlElement& e)
+          {
+              temporalOf (e).setAttribute ("seconds", 3.0);
+              for (auto* band : temporalOf (e).getChildIterator())
+                  band->setAttribute ("n", 100.0);
+          },
+          true,
+          true },
+        { "temporal seconds 3 with more frames than fit", setOnTemporal ("seconds", 3.0), true, false },
+        { "temporal seconds beyond seconds + 0.01", [] (juce::XmlElement& e)
+          { temporalOf (e).setAttribute ("seconds", e.getDoubleAttribute ("seconds") + 0.011); },
+          true,
+          false },
+        { "temporal seconds within seconds + 0.01", [] (juce::XmlElement& e)
+          { temporalOf (e).setAttribute ("seconds", e.getDoubleAttribute ("seconds") + 0.009); },
+          true,
+          true },
+        { "r -0.1", setOnBand (20, "r", -0.1), true, false },
+        { "r 200", setOnBand (20, "r", 200.0), true, true },
+        { "m -200.5", setOnBand (0, "m", -200.5), true, false },
+        { "m missing", [] (juce::XmlElement& e)
+          { nthChild (temporalOf (e), "T", 3)->removeAttribute ("m"); },
+          true,
+          false },
+        { "n missing", [] (juce::XmlElement& e)
+          { nthChild (temporalOf (e), "T", 3)->removeAttribute ("n"); },
+          true,
+          false },
+        { "n -1", setOnBand (3, "n", -1.0), true, false },
+        { "n at nMax + 1", [=] (juce::XmlElement& e)
+          { nthChild (temporalOf (e), "T", 7)->setAttribute ("n", maxFrames (e) + 1.0); },
+          true,
+          true },
+        { "n above nMax + 1", [=] (juce::XmlElement& e)
+          { nthChild (temporalOf (e), "T", 7)->setAttribute ("n", maxFrames (e) + 1.5); },
+          true,
+          false },
+        { "47 temporal bands", [] (juce::XmlElement& e)
+          { temporalOf (e).removeChildElement (nthChild (temporalOf (e), "T", 47), true); },
+          true,
+          false },
+        { "49 temporal bands", [] (juce::XmlElement& e)
+          { temporalOf (e).addChildElement (new juce::XmlElement (*nthChild (temporalOf (e), "T", 0))); },
+          true,
+          false },
+        { "only the first temporal part counts", [] (juce::XmlElement& e)
+          { e.insertChildElement (new juce::XmlElement ("temporal"), 0); },
+          true,
+          false },
     };
 
     const auto& original = learntTarget();
@@ -266,12 +266,12 @@ TEST (PersistenceProfileXml, StoredValuesAreCheckedNeverClamped)
         ASSERT_EQ (c.valid, read.valid);
         ASSERT_EQ (c.hasTemporal, read.hasTemporal);
 
-        if (!read.valid)
+        if (! read.valid)
         {
             EXPECT_EQ (0.0, read.sampleRate);
             EXPECT_EQ (0.0, read.levelDb[50]);
         }
-        else if (!read.hasTemporal)
+        else if (! read.hasTemporal)
         {
             // The main part survives a dropped temporal part whole, and no temporal field remains.
             expectSameDouble (original.levelDb[50], read.levelDb[50]);

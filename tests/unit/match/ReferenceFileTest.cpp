@@ -40,7 +40,7 @@ TEST_F (PersistenceReferenceFile, SavedReferenceLoadsIntoAnotherEngine)
 
     MatchEQ destination;
     learnNoise (destination, MatchEQ::LearnMode::target, 7, 6);
-    destination.setSettings ({40.0f, 1.0f, 3.0f});
+    destination.setSettings ({ 40.0f, 1.0f, 3.0f });
     const auto targetBefore = destination.getProfiles().second;
 
     const auto result = destination.loadReference (file);
@@ -83,7 +83,7 @@ TEST_F (PersistenceReferenceFile, FileSizeLimitIsInclusive)
 {
     const auto text = referenceText ("BrevantEQReference");
 
-    for (const auto [size, ok] : {std::pair<int, bool>{131072, true}, {131073, false}})
+    for (const auto [size, ok] : { std::pair<int, bool> { 131072, true }, { 131073, false } })
     {
         SCOPED_TRACE (size);
         const auto file = fileNamed ("padded.bveqref");
@@ -100,12 +100,12 @@ TEST_F (PersistenceReferenceFile, FileSizeLimitIsInclusive)
 
 TEST_F (PersistenceReferenceFile, RootTagIsComparedWithoutLetterCase)
 {
-    for (const auto [tag, ok] : {std::pair<const char*, bool>{"BrevantEQReference", true},
-                                 {"brevanteqreference", true},
-                                 {"BREVANTEQREFERENCE", true},
-                                 {"Reference", false},
-                                 {"Target", false},
-                                 {"MatchEQ", false}})
+    for (const auto [tag, ok] : { std::pair<const char*, bool> { "BrevantEQReference", true },
+                                  { "brevanteqreference", true },
+                                  { "BREVANTEQREFERENCE", true },
+                                  { "Reference", false },
+                                  { "Target", false },
+                                  { "MatchEQ", false } })
     {
         SCOPED_TRACE (tag);
         const auto file = fileNamed ("tag.bveqref");
@@ -128,13 +128,13 @@ TEST_F (PersistenceReferenceFile, UnusableFilesLeaveTheEngineAsItWas)
     const auto before = engine.getProfiles().first;
     const auto messageBefore = engine.getStatus().message;
 
-    for (const auto& [name, content] : std::vector<std::pair<const char*, juce::String>>{
-             {"missing", {}},
-             {"empty", ""},
-             {"not XML", "this is not a reference"},
-             {"truncated", good.substring (0, good.length() / 2)},
-             {"profile without version", withoutVersion},
-             {"bare root", "<BrevantEQReference/>"}})
+    for (const auto& [name, content] : std::vector<std::pair<const char*, juce::String>> {
+             { "missing", {} },
+             { "empty", "" },
+             { "not XML", "this is not a reference" },
+             { "truncated", good.substring (0, good.length() / 2) },
+             { "profile without version", withoutVersion },
+             { "bare root", "<BrevantEQReference/>" } })
     {
         SCOPED_TRACE (name);
         const auto file = fileNamed (name);
@@ -180,14 +180,14 @@ TEST_F (PersistenceReferenceFile, DocumentTypesAndLaterProcessingInstructionsAre
     const auto good = referenceText ("BrevantEQReference");
     const auto withLeakingEntity = good.replaceFirstOccurrenceOf ("db=\"", "db=\"&leak;");
 
-    for (const auto& [name, content] : std::vector<std::pair<const char*, juce::String>>{
-             {"external document type", "<?xml version=\"1.0\"?>\n<!DOCTYPE BrevantEQReference SYSTEM \"secret.txt\">\n" + withLeakingEntity.fromFirstOccurrenceOf ("?>", false, false)},
-             {"external parameter entity", "<!DOCTYPE BrevantEQReference [<!ENTITY % p SYSTEM \"" + secret.getFullPathName() + "\"> %p; ]>\n" + withLeakingEntity.fromFirstOccurrenceOf ("?>", false, false)},
+    for (const auto& [name, content] : std::vector<std::pair<const char*, juce::String>> {
+             { "external document type", "<?xml version=\"1.0\"?>\n<!DOCTYPE BrevantEQReference SYSTEM \"secret.txt\">\n" + withLeakingEntity.fromFirstOccurrenceOf ("?>", false, false) },
+             { "external parameter entity", "<!DOCTYPE BrevantEQReference [<!ENTITY % p SYSTEM \"" + secret.getFullPathName() + "\"> %p; ]>\n" + withLeakingEntity.fromFirstOccurrenceOf ("?>", false, false) },
              // An entity the framework's parser would expand into itself until the stack is gone.
-             {"self-expanding entity", "<!DOCTYPE x [<!ENTITY x y z> <!ENTITY a \"&bcdefa;\">]><BrevantEQReference>&a;</BrevantEQReference>"},
-             {"lower-case declaration", "<!doctype BrevantEQReference>" + good.fromFirstOccurrenceOf ("?>", false, false)},
+             { "self-expanding entity", "<!DOCTYPE x [<!ENTITY x y z> <!ENTITY a \"&bcdefa;\">]><BrevantEQReference>&a;</BrevantEQReference>" },
+             { "lower-case declaration", "<!doctype BrevantEQReference>" + good.fromFirstOccurrenceOf ("?>", false, false) },
              // The framework's parser loops for ever on an instruction followed by text.
-             {"processing instruction before text", good.replaceFirstOccurrenceOf ("<Bin", "<?note?>text<Bin")}})
+             { "processing instruction before text", good.replaceFirstOccurrenceOf ("<Bin", "<?note?>text<Bin") } })
     {
         SCOPED_TRACE (name);
         const auto file = fileNamed ("dtd.bveqref");
@@ -249,7 +249,7 @@ TEST_F (PersistenceReferenceFile, FailedSaveLeavesTheExistingFileAlone)
     ASSERT_TRUE (existing.replaceWithText (original));
     const auto originalSize = existing.getSize();
 
-    rlimit previousLimit{};
+    rlimit previousLimit {};
     ASSERT_EQ (0, getrlimit (RLIMIT_FSIZE, &previousLimit));
     const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
     rlimit smallLimit = previousLimit;

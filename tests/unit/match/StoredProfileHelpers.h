@@ -22,7 +22,7 @@ inline void learnNoise (MatchEQ& engine, int mode, int numBlocks, int seed)
 
     juce::Random random (seed);
     const auto smoothing = 0.1f * (float) (seed % 7);
-    float previous[2]{};
+    float previous[2] {};
 
     for (int b = 0; b < numBlocks && engine.getStatus().mode != MatchEQ::LearnMode::idle; ++b)
     {

@@ -26,58 +26,58 @@ struct BandEditorTestAccess
 
     static std::vector<std::pair<juce::String, juce::Component*>> namedControls (BandEditor& e)
     {
-        return {{"header", &e.headerLabel},
-                {"remove", &e.removeButton},
-                {"type", &e.typeBox},
-                {"slope", &e.slopeBox},
-                {"channel", &e.channelBox},
-                {"dynamic", &e.dynamicToggle},
-                {"solo", &e.soloToggle},
-                {"mute", &e.muteToggle},
-                {"freqLabel", &e.freqLabel},
-                {"freq", &e.freqKnob},
-                {"gainLabel", &e.gainLabel},
-                {"gain", &e.gainKnob},
-                {"qLabel", &e.qLabel},
-                {"q", &e.qKnob},
-                {"thresholdLabel", &e.thresholdLabel},
-                {"threshold", &e.thresholdKnob},
-                {"ratioLabel", &e.ratioLabel},
-                {"ratio", &e.ratioKnob},
-                {"attackLabel", &e.attackLabel},
-                {"attack", &e.attackKnob},
-                {"releaseLabel", &e.releaseLabel},
-                {"release", &e.releaseKnob},
-                {"kneeLabel", &e.kneeLabel},
-                {"knee", &e.kneeKnob},
-                {"rangeLabel", &e.rangeLabel},
-                {"range", &e.rangeKnob},
-                {"addBand", &e.addBandButton}};
+        return { { "header", &e.headerLabel },
+                 { "remove", &e.removeButton },
+                 { "type", &e.typeBox },
+                 { "slope", &e.slopeBox },
+                 { "channel", &e.channelBox },
+                 { "dynamic", &e.dynamicToggle },
+                 { "solo", &e.soloToggle },
+                 { "mute", &e.muteToggle },
+                 { "freqLabel", &e.freqLabel },
+                 { "freq", &e.freqKnob },
+                 { "gainLabel", &e.gainLabel },
+                 { "gain", &e.gainKnob },
+                 { "qLabel", &e.qLabel },
+                 { "q", &e.qKnob },
+                 { "thresholdLabel", &e.thresholdLabel },
+                 { "threshold", &e.thresholdKnob },
+                 { "ratioLabel", &e.ratioLabel },
+                 { "ratio", &e.ratioKnob },
+                 { "attackLabel", &e.attackLabel },
+                 { "attack", &e.attackKnob },
+                 { "releaseLabel", &e.releaseLabel },
+                 { "release", &e.releaseKnob },
+                 { "kneeLabel", &e.kneeLabel },
+                 { "knee", &e.kneeKnob },
+                 { "rangeLabel", &e.rangeLabel },
+                 { "range", &e.rangeKnob },
+                 { "addBand", &e.addBandButton } };
     }
 
     static std::vector<juce::Component*> dynamicsControls (BandEditor& e)
     {
-        return {&e.thresholdKnob, &e.ratioKnob, &e.attackKnob, &e.releaseKnob, &e.kneeKnob, &e.rangeKnob, &e.thresholdLabel, &e.ratioLabel, &e.attackLabel, &e.releaseLabel, &e.kneeLabel, &e.rangeLabel};
+        return { &e.thresholdKnob, &e.ratioKnob, &e.attackKnob, &e.releaseKnob, &e.kneeKnob, &e.rangeKnob, &e.thresholdLabel, &e.ratioLabel, &e.attackLabel, &e.releaseLabel, &e.kneeLabel, &e.rangeLabel };
     }
 
     // The value each of the fifteen bound controls shows, by parameter name, as a plain value.
     static std::map<juce::String, double> shownValues (BandEditor& e)
     {
-        return {{"filterType", e.typeBox.getSelectedItemIndex()},
-                {"filterSlope", e.slopeBox.getSelectedItemIndex()},
-                {"channelMode", e.channelBox.getSelectedItemIndex()},
-                {"frequency", e.freqKnob.getValue()},
-                {"gain", e.gainKnob.getValue()},
-                {"q", e.qKnob.getValue()},
-                {"dynamicEnabled", e.dynamicToggle.getToggleState() ? 1.0 : 0.0},
-                {"solo", e.soloToggle.getToggleState() ? 1.0 : 0.0},
-                {"mute", e.muteToggle.getToggleState() ? 1.0 : 0.0},
-                {"threshold", e.thresholdKnob.getValue()},
-                {"ratio", e.ratioKnob.getValue()},
-                {"attack", e.attackKnob.getValue()},
-                {"release", e.releaseKnob.getValue()},
-                {"knee", e.kneeKnob.getValue()},
-                {"range", e.rangeKnob.getValue()}};
+        return { { "filterType", e.typeBox.getSelectedItemIndex() },
+                 { "filterSlope", e.slopeBox.getSelectedItemIndex() },
+                 { "channelMode", e.channelBox.getSelectedItemIndex() },
+                 { "frequency", e.freqKnob.getValue() },
+                 { "gain", e.gainKnob.getValue() },
+                 { "q", e.qKnob.getValue() },
+                 { "dynamicEnabled", e.dynamicToggle.getToggleState() ? 1.0 : 0.0 },
+                 { "solo", e.soloToggle.getToggleState() ? 1.0 : 0.0 },
+                 { "mute", e.muteToggle.getToggleState() ? 1.0 : 0.0 },
+                 { "threshold", e.thresholdKnob.getValue() },
+                 { "ratio", e.ratioKnob.getValue() },
+                 { "attack", e.attackKnob.getValue() },
+                 { "release", e.releaseKnob.getValue() },
+                 { "knee", e.kneeKnob.getValue() },
+                 { "range", e.rangeKnob.getValue() } };
     }
 };
 
@@ -139,7 +139,7 @@ TEST_F (BandEditorTest, BellBandLayoutAtDesignSize)
     editor = std::make_unique<BandEditor> (processor);
     editor->setSize (1122, 192);
 
-    expectLayout (*editor, {{"header", 14, 10, 100, 18}, {"remove", 1048, 10, 60, 18}, {"type", 16, 32, 231, 24}, {"channel", 251, 32, 232, 24}, {"dynamic", 497, 32, 203, 24}, {"solo", 700, 32, 203, 24}, {"mute", 903, 32, 205, 24}, {"freqLabel", 14, 66, 157, 14}, {"freq", 14, 80, 157, 102}, {"gainLabel", 171, 66, 157, 14}, {"gain", 171, 80, 157, 102}, {"qLabel", 328, 66, 157, 14}, {"q", 328, 80, 157, 102}, {"thresholdLabel", 497, 66, 101, 14}, {"threshold", 497, 80, 101, 102}, {"ratio", 598, 80, 101, 102}, {"attack", 699, 80, 101, 102}, {"release", 800, 80, 101, 102}, {"knee", 901, 80, 101, 102}, {"rangeLabel", 1002, 66, 101, 14}, {"range", 1002, 80, 101, 102}});
+    expectLayout (*editor, { { "header", 14, 10, 100, 18 }, { "remove", 1048, 10, 60, 18 }, { "type", 16, 32, 231, 24 }, { "channel", 251, 32, 232, 24 }, { "dynamic", 497, 32, 203, 24 }, { "solo", 700, 32, 203, 24 }, { "mute", 903, 32, 205, 24 }, { "freqLabel", 14, 66, 157, 14 }, { "freq", 14, 80, 157, 102 }, { "gainLabel", 171, 66, 157, 14 }, { "gain", 171, 80, 157, 102 }, { "qLabel", 328, 66, 157, 14 }, { "q", 328, 80, 157, 102 }, { "thresholdLabel", 497, 66, 101, 14 }, { "threshold", 497, 80, 101, 102 }, { "ratio", 598, 80, 101, 102 }, { "attack", 699, 80, 101, 102 }, { "release", 800, 80, 101, 102 }, { "knee", 901, 80, 101, 102 }, { "rangeLabel", 1002, 66, 101, 14 }, { "range", 1002, 80, 101, 102 } });
 
     EXPECT_FALSE (Access::slopeBox (*editor).isVisible());
     EXPECT_FALSE (Access::addBandButton (*editor).isVisible());
@@ -159,7 +159,7 @@ TEST_F (BandEditorTest, LowPassSplitsTheControlRowAtTheNextTick)
     tick();
 
     EXPECT_TRUE (Access::slopeBox (*editor).isVisible());
-    expectLayout (*editor, {{"type", 16, 32, 153, 24}, {"slope", 173, 32, 153, 24}, {"channel", 330, 32, 153, 24}});
+    expectLayout (*editor, { { "type", 16, 32, 153, 24 }, { "slope", 173, 32, 153, 24 }, { "channel", 330, 32, 153, 24 } });
 }
 
 TEST_F (BandEditorTest, SlopeBoxFollowsTheFilterType)
@@ -168,7 +168,7 @@ TEST_F (BandEditorTest, SlopeBoxFollowsTheFilterType)
     editor = std::make_unique<BandEditor> (processor);
     editor->setSize (1122, 192);
 
-    const std::pair<int, bool> cases[] = {{0, false}, {3, true}, {1, false}, {4, true}, {4, true}, {2, false}};
+    const std::pair<int, bool> cases[] = { { 0, false }, { 3, true }, { 1, false }, { 4, true }, { 4, true }, { 2, false } };
 
     for (auto [type, shown] : cases)
     {
@@ -186,12 +186,12 @@ TEST_F (BandEditorTest, WithoutBandOnlyTheCentredAddButtonShows)
 {
     editor = std::make_unique<BandEditor> (processor);
 
-    const std::tuple<int, int, int, int> cases[] = {{1122, 192, 501, 83}, {148, 60, 14, 17}, {100, 40, -10, 7}, {0, 0, -46, -3}};
+    const std::tuple<int, int, int, int> cases[] = { { 1122, 192, 501, 83 }, { 148, 60, 14, 17 }, { 100, 40, -10, 7 }, { 0, 0, -46, -3 } };
 
     for (auto [width, height, x, y] : cases)
     {
         editor->setSize (width, height);
-        EXPECT_EQ (visibleControls (*editor), std::vector<juce::String>{"addBand"});
+        EXPECT_EQ (visibleControls (*editor), std::vector<juce::String> { "addBand" });
         EXPECT_EQ (Access::addBandButton (*editor).getBounds(), juce::Rectangle<int> (x, y, 120, 26)) << width << " x " << height;
     }
 
@@ -208,7 +208,7 @@ TEST_F (BandEditorTest, FollowsTheSelectionAndRebindsEveryControl)
         float band3, band5;
     };
 
-    const Binding bindings[] = {{"filterType", 2, 4}, {"filterSlope", 0, 3}, {"channelMode", 1, 4}, {"frequency", 250, 4000}, {"gain", -6, 9.5f}, {"q", 0.5f, 3}, {"dynamicEnabled", 1, 0}, {"solo", 0, 1}, {"mute", 1, 0}, {"threshold", -40, -12}, {"ratio", 4, 8}, {"attack", 5, 50}, {"release", 80, 400}, {"knee", 2, 10}, {"range", 6, 12}};
+    const Binding bindings[] = { { "filterType", 2, 4 }, { "filterSlope", 0, 3 }, { "channelMode", 1, 4 }, { "frequency", 250, 4000 }, { "gain", -6, 9.5f }, { "q", 0.5f, 3 }, { "dynamicEnabled", 1, 0 }, { "solo", 0, 1 }, { "mute", 1, 0 }, { "threshold", -40, -12 }, { "ratio", 4, 8 }, { "attack", 5, 50 }, { "release", 80, 400 }, { "knee", 2, 10 }, { "range", 6, 12 } };
 
     auto id = [] (const char* name, int band)
     { return juce::String (name) + juce::String (band); };
@@ -258,7 +258,7 @@ TEST_F (BandEditorTest, HeaderCountsBandsFromOne)
 {
     editor = std::make_unique<BandEditor> (processor);
 
-    for (auto [band, text] : {std::pair<int, const char*>{0, "Band 1"}, {41, "Band 42"}, {99, "Band 100"}, {-1, ""}})
+    for (auto [band, text] : { std::pair<int, const char*> { 0, "Band 1" }, { 41, "Band 42" }, { 99, "Band 100" }, { -1, "" } })
     {
         processor.selectedBand = band;
         tick();
@@ -323,7 +323,7 @@ TEST_F (BandEditorTest, AddAndRemoveGoThroughTheProcessor)
     Access::removeButton (*editor).onClick();
     EXPECT_EQ (processor.getNumActiveBands(), 0);
     tick();
-    EXPECT_EQ (visibleControls (*editor), std::vector<juce::String>{"addBand"});
+    EXPECT_EQ (visibleControls (*editor), std::vector<juce::String> { "addBand" });
     EXPECT_EQ (Access::addBandButton (*editor).getBounds(), juce::Rectangle<int> (501, 83, 120, 26));
 
     // With every slot taken "Add band" changes nothing.
@@ -346,7 +346,7 @@ TEST_F (BandEditorTest, ItsOwnTimerFollowsTheSelection)
     const auto deadline = juce::Time::getMillisecondCounter() + 5000;
 
     while (Access::currentBand (*editor) != 0 && juce::Time::getMillisecondCounter() < deadline)
-        if (!juce::dispatchNextMessageOnSystemQueue (true))
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
 
     EXPECT_EQ (Access::currentBand (*editor), 0);

@@ -90,7 +90,7 @@ TEST_P (EditorBandStripGeometry, PlacesTabsAndPlusFromTheEditorWidth)
     EXPECT_EQ (editor->bandStripContent.getHeight(), c.contentHeight);
 }
 
-INSTANTIATE_TEST_SUITE_P (Widths, EditorBandStripGeometry, ::testing::Values (StripGeometryCase{1180, {}, {}, 74, 26, 6, 6, 38, 38}, StripGeometryCase{1180, {0, 4, 7}, {6, 86, 166}, 74, 26, 6, 246, 278, 38}, StripGeometryCase{1080, {0, 4, 7}, {5, 78, 151}, 68, 24, 5, 224, 253, 34}, StripGeometryCase{1080, {99}, {5}, 68, 24, 5, 78, 107, 34}));
+INSTANTIATE_TEST_SUITE_P (Widths, EditorBandStripGeometry, ::testing::Values (StripGeometryCase { 1180, {}, {}, 74, 26, 6, 6, 38, 38 }, StripGeometryCase { 1180, { 0, 4, 7 }, { 6, 86, 166 }, 74, 26, 6, 246, 278, 38 }, StripGeometryCase { 1080, { 0, 4, 7 }, { 5, 78, 151 }, 68, 24, 5, 224, 253, 34 }, StripGeometryCase { 1080, { 99 }, { 5 }, 68, 24, 5, 78, 107, 34 }));
 
 TEST_F (EditorBandStrip, AHundredBandsScrollHorizontally)
 {
@@ -112,33 +112,33 @@ TEST_F (EditorBandStrip, TheTimerRebuildsOnlyWhenTheActiveCountChanges)
     EXPECT_TRUE (tabLabels().isEmpty());
     EXPECT_EQ (editor->lastActiveBandCount, 0);
 
-    activate ({2, 3});
+    activate ({ 2, 3 });
     editor->timerCallback();
-    EXPECT_EQ (tabLabels(), juce::StringArray ({"Band 3", "Band 4"}));
+    EXPECT_EQ (tabLabels(), juce::StringArray ({ "Band 3", "Band 4" }));
     const auto firstTabs = tabs();
 
     // The same number of different bands only refreshes the tabs that are there.
-    deactivate ({2, 3});
-    activate ({10, 11});
+    deactivate ({ 2, 3 });
+    activate ({ 10, 11 });
     editor->timerCallback();
     EXPECT_EQ (tabs(), firstTabs);
-    EXPECT_EQ (tabLabels(), juce::StringArray ({"Band 3", "Band 4"}));
+    EXPECT_EQ (tabLabels(), juce::StringArray ({ "Band 3", "Band 4" }));
 
-    activate ({20});
+    activate ({ 20 });
     editor->timerCallback();
-    EXPECT_EQ (tabLabels(), juce::StringArray ({"Band 11", "Band 12", "Band 21"}));
+    EXPECT_EQ (tabLabels(), juce::StringArray ({ "Band 11", "Band 12", "Band 21" }));
 
     // A layout rebuilds whatever the count.
-    deactivate ({20});
-    activate ({30});
+    deactivate ({ 20 });
+    activate ({ 30 });
     editor->lastActiveBandCount = 3;
     editor->setSize (1180, 715);
-    EXPECT_EQ (tabLabels(), juce::StringArray ({"Band 11", "Band 12", "Band 31"}));
+    EXPECT_EQ (tabLabels(), juce::StringArray ({ "Band 11", "Band 12", "Band 31" }));
 }
 
 TEST_F (EditorBandStrip, TabsAreToggleableBandTabsThatAClickDoesNotToggle)
 {
-    activate ({0, 1});
+    activate ({ 0, 1 });
     editor->rebuildBandStrip();
 
     for (auto* tab : tabs())
@@ -154,7 +154,7 @@ TEST_F (EditorBandStrip, TabsAreToggleableBandTabsThatAClickDoesNotToggle)
 
 TEST_F (EditorBandStrip, RefreshShowsTheSelectedBandAndSoloStates)
 {
-    activate ({1, 5, 9});
+    activate ({ 1, 5, 9 });
     processor.setParameterValue (soloParamId (9), 1.0f);
     processor.selectedBand = 5;
     editor->timerCallback();
@@ -176,7 +176,7 @@ TEST_F (EditorBandStrip, RefreshShowsTheSelectedBandAndSoloStates)
 
 TEST_F (EditorBandStrip, AClickSelectsItsBandWithoutSoloing)
 {
-    activate ({0, 4, 7});
+    activate ({ 0, 4, 7 });
     editor->setSize (1180, 715);
     processor.selectedBand = 0;
     editor->updateBandStrip();
@@ -205,10 +205,10 @@ TEST_F (EditorBandStrip, AClickSelectsItsBandWithoutSoloing)
 
 TEST_F (EditorBandStrip, CtrlOrRightPressSolosOnlyWhileHeld)
 {
-    const juce::ModifierKeys soloPresses[] = {juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier),
-                                              juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)};
+    const juce::ModifierKeys soloPresses[] = { juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier),
+                                               juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier) };
 
-    for (const bool soloedBefore : {false, true})
+    for (const bool soloedBefore : { false, true })
     {
         for (const auto& mods : soloPresses)
         {
@@ -237,7 +237,7 @@ TEST_F (EditorBandStrip, CtrlOrRightPressSolosOnlyWhileHeld)
 
 TEST_F (EditorBandStrip, ARebuildDuringAHeldSoloForgetsTheRelease)
 {
-    activate ({6});
+    activate ({ 6 });
     editor->rebuildBandStrip();
 
     auto* heldTab = tabs().at (0);
@@ -253,7 +253,7 @@ TEST_F (EditorBandStrip, ARebuildDuringAHeldSoloForgetsTheRelease)
 TEST_F (EditorBandStrip, PlusAddsABandAndRefusesWhenAllSlotsAreActive)
 {
     click (editor->addBandButton);
-    EXPECT_EQ (processor.getActiveBandIndices(), std::vector<int>{0});
+    EXPECT_EQ (processor.getActiveBandIndices(), std::vector<int> { 0 });
     EXPECT_EQ (processor.selectedBand.load(), 0);
     EXPECT_FLOAT_EQ (processor.getBandParams (0).frequency, 100.0f);
 

@@ -21,21 +21,21 @@ protected:
 
 juce::Rectangle<int> placementOf (BrevantAudioProcessorEditor& editor, const juce::String& name)
 {
-    const std::map<juce::String, juce::Component*> children{
-        {"makerLabel", &editor.makerLabel},
-        {"titleLabel", &editor.titleLabel},
-        {"outputLabel", &editor.outputLabel},
-        {"outputKnob", &editor.outputKnob},
-        {"outputValueLabel", &editor.outputValueLabel},
-        {"oversamplingBox", &editor.oversamplingBox},
-        {"oversamplingLabel", &editor.oversamplingLabel},
-        {"rangeBox", &editor.rangeBox},
-        {"rangeLabel", &editor.rangeLabel},
-        {"bypassButton", &editor.bypassButton},
-        {"matchPanel", &editor.matchPanel},
-        {"spectrumAnalyzer", &editor.spectrumAnalyzer},
-        {"bandStripViewport", &editor.bandStripViewport},
-        {"bandEditor", &editor.bandEditor},
+    const std::map<juce::String, juce::Component*> children {
+        { "makerLabel", &editor.makerLabel },
+        { "titleLabel", &editor.titleLabel },
+        { "outputLabel", &editor.outputLabel },
+        { "outputKnob", &editor.outputKnob },
+        { "outputValueLabel", &editor.outputValueLabel },
+        { "oversamplingBox", &editor.oversamplingBox },
+        { "oversamplingLabel", &editor.oversamplingLabel },
+        { "rangeBox", &editor.rangeBox },
+        { "rangeLabel", &editor.rangeLabel },
+        { "bypassButton", &editor.bypassButton },
+        { "matchPanel", &editor.matchPanel },
+        { "spectrumAnalyzer", &editor.spectrumAnalyzer },
+        { "bandStripViewport", &editor.bandStripViewport },
+        { "bandEditor", &editor.bandEditor },
     };
 
     if (name == "headerLogoBounds")
@@ -68,10 +68,10 @@ TEST_P (EditorShellLayout, PutsEveryChildOnItsScaledCanvasRectangle)
 }
 
 INSTANTIATE_TEST_SUITE_P (
-    Sizes, EditorShellLayout, ::testing::Values (LayoutCase{1180, 715, {{"makerLabel", {51, 10, 200, 14}}, {"titleLabel", {51, 30, 260, 44}}, {"headerLogoBounds", {568, 25, 45, 29}}, {"outputLabel", {1065, 5, 64, 27}}, {"outputKnob", {1065, 31, 64, 34}}, {"outputValueLabel", {1065, 67, 64, 16}}, {"oversamplingBox", {977, 33, 74, 31}}, {"oversamplingLabel", {977, 5, 74, 27}}, {"rangeBox", {893, 33, 74, 31}}, {"rangeLabel", {893, 5, 74, 27}}, {"bypassButton", {809, 28, 70, 27}}, {"matchPanel", {29, 81, 1122, 82}}, {"spectrumAnalyzer", {29, 169, 1122, 237}}, {"bandStripViewport", {29, 414, 1122, 48}}, {"bandEditor", {29, 468, 1122, 192}}}, 6}, LayoutCase{1080, 654, {{"makerLabel", {47, 9, 183, 13}}, {"outputKnob", {975, 29, 59, 31}}, {"oversamplingBox", {894, 30, 68, 29}}, {"bypassButton", {740, 26, 64, 24}}, {"matchPanel", {27, 74, 1027, 75}}, {"spectrumAnalyzer", {27, 155, 1027, 217}}, {"bandStripViewport", {27, 379, 1027, 44}}, {"bandEditor", {27, 428, 1027, 176}}}, 5},
+    Sizes, EditorShellLayout, ::testing::Values (LayoutCase { 1180, 715, { { "makerLabel", { 51, 10, 200, 14 } }, { "titleLabel", { 51, 30, 260, 44 } }, { "headerLogoBounds", { 568, 25, 45, 29 } }, { "outputLabel", { 1065, 5, 64, 27 } }, { "outputKnob", { 1065, 31, 64, 34 } }, { "outputValueLabel", { 1065, 67, 64, 16 } }, { "oversamplingBox", { 977, 33, 74, 31 } }, { "oversamplingLabel", { 977, 5, 74, 27 } }, { "rangeBox", { 893, 33, 74, 31 } }, { "rangeLabel", { 893, 5, 74, 27 } }, { "bypassButton", { 809, 28, 70, 27 } }, { "matchPanel", { 29, 81, 1122, 82 } }, { "spectrumAnalyzer", { 29, 169, 1122, 237 } }, { "bandStripViewport", { 29, 414, 1122, 48 } }, { "bandEditor", { 29, 468, 1122, 192 } } }, 6 }, LayoutCase { 1080, 654, { { "makerLabel", { 47, 9, 183, 13 } }, { "outputKnob", { 975, 29, 59, 31 } }, { "oversamplingBox", { 894, 30, 68, 29 } }, { "bypassButton", { 740, 26, 64, 24 } }, { "matchPanel", { 27, 74, 1027, 75 } }, { "spectrumAnalyzer", { 27, 155, 1027, 217 } }, { "bandStripViewport", { 27, 379, 1027, 44 } }, { "bandEditor", { 27, 428, 1027, 176 } } }, 5 },
                                                  // Below the resize limits only a direct setSize gets here; the bar stays usable.
-                                                 LayoutCase{495, 300, {}, 4},
-                                                 LayoutCase{1800, 1200, {}, 10}));
+                                                 LayoutCase { 495, 300, {}, 4 },
+                                                 LayoutCase { 1800, 1200, {}, 10 }));
 
 TEST_F (EditorShell, OpensAtTheInitialSizeWithScaledHeaderFonts)
 {
@@ -80,7 +80,7 @@ TEST_F (EditorShell, OpensAtTheInitialSizeWithScaledHeaderFonts)
     EXPECT_NEAR (editor->titleLabel.getFont().getHeight(), 20.12f, 0.01f);
     EXPECT_NEAR (editor->makerLabel.getFont().getHeight(), 9.15f, 0.01f);
     // The captions keep their constructor size at every editor size.
-    for (auto* caption : {&editor->outputLabel, &editor->oversamplingLabel, &editor->rangeLabel})
+    for (auto* caption : { &editor->outputLabel, &editor->oversamplingLabel, &editor->rangeLabel })
         EXPECT_FLOAT_EQ (caption->getFont().getHeight(), 10.0f);
     EXPECT_FLOAT_EQ (editor->outputValueLabel.getFont().getHeight(), 13.0f);
 }
@@ -96,7 +96,7 @@ TEST_F (EditorShell, ResizesWithinLimitsAtTheCanvasAspectRatio)
     EXPECT_EQ (constrainer->getMaximumHeight(), 1200);
     EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 1.6503496170043945);
 
-    const juce::Rectangle<int> requests[] = {{0, 0, 3000, 3000}, {0, 0, 100, 100}, {0, 0, 1400, 700}};
+    const juce::Rectangle<int> requests[] = { { 0, 0, 3000, 3000 }, { 0, 0, 100, 100 }, { 0, 0, 1400, 700 } };
 
     for (auto bounds : requests)
     {
@@ -118,9 +118,9 @@ TEST_F (EditorShell, HeaderTextsAndAlignment)
     EXPECT_EQ (editor->bypassButton.getButtonText(), "Bypass");
     EXPECT_EQ (editor->addBandButton.getButtonText(), "+");
 
-    for (auto* left : {&editor->makerLabel, &editor->oversamplingLabel, &editor->rangeLabel})
+    for (auto* left : { &editor->makerLabel, &editor->oversamplingLabel, &editor->rangeLabel })
         EXPECT_EQ (left->getJustificationType(), juce::Justification (juce::Justification::centredLeft)) << left->getText();
-    for (auto* centred : {&editor->outputLabel, &editor->outputValueLabel})
+    for (auto* centred : { &editor->outputLabel, &editor->outputValueLabel })
         EXPECT_EQ (centred->getJustificationType(), juce::Justification (juce::Justification::centred));
 
     EXPECT_FALSE (editor->titleLabel.isVisible());
@@ -144,7 +144,7 @@ TEST_F (EditorShell, GlobalControlsFollowTheirParameters)
 
 TEST_F (EditorShell, RangeBoxStartsAtTwentyFourDecibelsInEveryNewEditor)
 {
-    const juce::StringArray expected{"+/-3 dB", "+/-6 dB", "+/-12 dB", "+/-24 dB", "+/-48 dB"};
+    const juce::StringArray expected { "+/-3 dB", "+/-6 dB", "+/-12 dB", "+/-24 dB", "+/-48 dB" };
     ASSERT_EQ (editor->rangeBox.getNumItems(), expected.size());
     for (int i = 0; i < expected.size(); ++i)
         EXPECT_EQ (editor->rangeBox.getItemText (i), expected[i]);
@@ -205,7 +205,7 @@ TEST_F (EditorValueEntry, DoubleClickResetsToZeroAndOpensTheField)
 
 TEST_F (EditorValueEntry, TypedTextSetsTheOutputWithinItsRange)
 {
-    const std::pair<const char*, float> cases[] = {{"30", 24.0f}, {"-100", -24.0f}, {"-3.5", -3.5f}, {"12.346", 12.35f}, {"6 dB", 6.0f}, {"loud", 0.0f}, {"", 0.0f}};
+    const std::pair<const char*, float> cases[] = { { "30", 24.0f }, { "-100", -24.0f }, { "-3.5", -3.5f }, { "12.346", 12.35f }, { "6 dB", 6.0f }, { "loud", 0.0f }, { "", 0.0f } };
 
     for (const auto& [typed, expectedDb] : cases)
     {

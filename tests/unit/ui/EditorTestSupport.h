@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/BrevantAudioProcessor.h"
 #include "MouseEvents.h"
+#include "engine/BrevantAudioProcessor.h"
 #include "ui/BrevantAudioProcessorEditor.h"
 
 #include <gtest/gtest.h>

@@ -9,12 +9,12 @@ using namespace EditorTestSupport;
 
 namespace
 {
-const juce::Colour editorBackground{0xff17171a};
-const juce::Colour controlFill{0xff1b1b1f};
-const juce::Colour outline{0xff3a3a42};
-const juce::Colour knobTrack{0xff33333a};
-const juce::Colour text{0xffececec};
-const juce::Colour amber{0xffffcc33};
+const juce::Colour editorBackground { 0xff17171a };
+const juce::Colour controlFill { 0xff1b1b1f };
+const juce::Colour outline { 0xff3a3a42 };
+const juce::Colour knobTrack { 0xff33333a };
+const juce::Colour text { 0xffececec };
+const juce::Colour amber { 0xffffcc33 };
 const juce::Colour accent = BrevantColours::accent;
 
 juce::Colour over (juce::Colour backdrop, juce::Colour layer) { return backdrop.overlaidWith (layer); }
@@ -29,20 +29,20 @@ protected:
 TEST_F (LookAndFeelDrawing, SetsThePaletteOnTheColourIdentifiers)
 {
     const std::pair<int, juce::uint32> expected[] = {
-        {juce::Slider::textBoxTextColourId, 0xff56d8f5},
-        {juce::Slider::textBoxBackgroundColourId, 0xff0c0c0e},
-        {juce::Slider::textBoxOutlineColourId, 0x6656d8f5},
-        {juce::ComboBox::backgroundColourId, 0xff232326},
-        {juce::ComboBox::textColourId, 0xffececec},
-        {juce::ComboBox::outlineColourId, 0x5956d8f5},
-        {juce::ComboBox::arrowColourId, 0xff56d8f5},
-        {juce::PopupMenu::backgroundColourId, 0xff1c1c20},
-        {juce::PopupMenu::textColourId, 0xffececec},
-        {juce::PopupMenu::highlightedBackgroundColourId, 0x4c56d8f5},
-        {juce::Label::textColourId, 0xffececec},
-        {juce::ToggleButton::textColourId, 0xffececec},
-        {juce::ToggleButton::tickColourId, 0xff8be9ff},
-        {juce::ToggleButton::tickDisabledColourId, 0xff9a9a9e},
+        { juce::Slider::textBoxTextColourId, 0xff56d8f5 },
+        { juce::Slider::textBoxBackgroundColourId, 0xff0c0c0e },
+        { juce::Slider::textBoxOutlineColourId, 0x6656d8f5 },
+        { juce::ComboBox::backgroundColourId, 0xff232326 },
+        { juce::ComboBox::textColourId, 0xffececec },
+        { juce::ComboBox::outlineColourId, 0x5956d8f5 },
+        { juce::ComboBox::arrowColourId, 0xff56d8f5 },
+        { juce::PopupMenu::backgroundColourId, 0xff1c1c20 },
+        { juce::PopupMenu::textColourId, 0xffececec },
+        { juce::PopupMenu::highlightedBackgroundColourId, 0x4c56d8f5 },
+        { juce::Label::textColourId, 0xffececec },
+        { juce::ToggleButton::textColourId, 0xffececec },
+        { juce::ToggleButton::tickColourId, 0xff8be9ff },
+        { juce::ToggleButton::tickDisabledColourId, 0xff9a9a9e },
     };
 
     for (const auto& [id, argb] : expected)
@@ -101,19 +101,19 @@ TEST_P (LookAndFeelButtons, DrawsFillOutlineAndText)
 
 INSTANTIATE_TEST_SUITE_P (States,
                           LookAndFeelButtons,
-                          ::testing::Values (ButtonLook{"PlainTab", true, false, false, controlFill, outline, text, accent},
-                                             ButtonLook{"SelectedTab", true, false, true, accent.withAlpha ((juce::uint8) 0xd9), BrevantColours::accentHighlight, editorBackground, text},
-                                             ButtonLook{"SoloedTab", true, true, false, amber.withAlpha ((juce::uint8) 0xd9), amber, editorBackground, text},
-                                             ButtonLook{"SelectedSoloedTab", true, true, true, amber.withAlpha ((juce::uint8) 0xd9), amber, editorBackground, text},
-                                             ButtonLook{"TextButtonOff", false, false, false, controlFill, outline, accent, text},
-                                             ButtonLook{"TextButtonOn", false, false, true, accent.withAlpha ((juce::uint8) 0xe0), accent, editorBackground, text},
-                                             ButtonLook{"SoloedIgnoredOffATab", false, true, false, controlFill, outline, accent, text}));
+                          ::testing::Values (ButtonLook { "PlainTab", true, false, false, controlFill, outline, text, accent },
+                                             ButtonLook { "SelectedTab", true, false, true, accent.withAlpha ((juce::uint8) 0xd9), BrevantColours::accentHighlight, editorBackground, text },
+                                             ButtonLook { "SoloedTab", true, true, false, amber.withAlpha ((juce::uint8) 0xd9), amber, editorBackground, text },
+                                             ButtonLook { "SelectedSoloedTab", true, true, true, amber.withAlpha ((juce::uint8) 0xd9), amber, editorBackground, text },
+                                             ButtonLook { "TextButtonOff", false, false, false, controlFill, outline, accent, text },
+                                             ButtonLook { "TextButtonOn", false, false, true, accent.withAlpha ((juce::uint8) 0xe0), accent, editorBackground, text },
+                                             ButtonLook { "SoloedIgnoredOffATab", false, true, false, controlFill, outline, accent, text }));
 
 TEST_F (LookAndFeelDrawing, HoverAndPressOverlaysDoNotAddUp)
 {
     juce::TextButton button ("x");
     button.setSize (40, 20);
-    const std::tuple<bool, bool, float> states[] = {{false, false, 0.0f}, {true, false, 0.07f}, {false, true, 0.14f}, {true, true, 0.14f}};
+    const std::tuple<bool, bool, float> states[] = { { false, false, 0.0f }, { true, false, 0.07f }, { false, true, 0.14f }, { true, true, 0.14f } };
 
     for (const auto& [highlighted, down, overlay] : states)
     {
@@ -137,7 +137,7 @@ TEST_F (LookAndFeelDrawing, NarrowButtonsLoseTheirBackgroundAndText)
     EXPECT_TRUE (colourNear (sliver.getPixelAt (1, 13), juce::Colours::red.interpolatedWith (outline, 0.5f), 3));
 
     button.setSize (10, 26);
-    EXPECT_GT (closestDistanceIn (render (button), {0, 0, 10, 26}, accent), 100);
+    EXPECT_GT (closestDistanceIn (render (button), { 0, 0, 10, 26 }, accent), 100);
     button.setLookAndFeel (nullptr);
 }
 
@@ -149,18 +149,18 @@ TEST_F (LookAndFeelDrawing, ToggleButtonsDrawTheirBoxTickAndText)
 
     const auto off = render (toggle);
     EXPECT_TRUE (colourNear (off.getPixelAt (5, 6), controlFill));
-    EXPECT_GT (closestDistanceIn (off, {6, 12, 4, 4}, BrevantColours::accentHighlight), 100);
+    EXPECT_GT (closestDistanceIn (off, { 6, 12, 4, 4 }, BrevantColours::accentHighlight), 100);
     // The label starts right of the 16 px box plus 7 px.
-    EXPECT_LE (closestDistanceIn (off, {23, 0, 77, 20}, text), 40);
-    EXPECT_GT (closestDistanceIn (off, {18, 0, 5, 20}, text), 150);
+    EXPECT_LE (closestDistanceIn (off, { 23, 0, 77, 20 }, text), 40);
+    EXPECT_GT (closestDistanceIn (off, { 18, 0, 5, 20 }, text), 150);
 
     toggle.setToggleState (true, juce::dontSendNotification);
     const auto on = render (toggle);
     EXPECT_TRUE (colourNear (on.getPixelAt (5, 6), over (juce::Colours::black, accent.withAlpha ((juce::uint8) 0xd9))));
-    EXPECT_LE (closestDistanceIn (on, {6, 13, 4, 3}, BrevantColours::accentHighlight), 30);
+    EXPECT_LE (closestDistanceIn (on, { 6, 13, 4, 3 }, BrevantColours::accentHighlight), 30);
 
     toggle.setButtonText ({});
-    EXPECT_GT (closestDistanceIn (render (toggle), {18, 0, 82, 20}, text), 150);
+    EXPECT_GT (closestDistanceIn (render (toggle), { 18, 0, 82, 20 }, text), 150);
     toggle.setLookAndFeel (nullptr);
 }
 
@@ -176,12 +176,12 @@ TEST_F (LookAndFeelDrawing, ComboBoxDrawsAFixedBoxAndAChevronInItsArrowColour)
     EXPECT_TRUE (colourNear (image.getPixelAt (0, 15),
                              over (over (juce::Colours::black, BrevantColours::panel.withAlpha (0.5f)), accent.withAlpha ((juce::uint8) 0x66)),
                              6));
-    EXPECT_LE (closestDistanceIn (image, {108, 17, 3, 3}, accent), 40);
+    EXPECT_LE (closestDistanceIn (image, { 108, 17, 3, 3 }, accent), 40);
 
     box.setColour (juce::ComboBox::arrowColourId, juce::Colours::red);
     image = render (box);
-    EXPECT_LE (closestDistanceIn (image, {108, 17, 3, 3}, juce::Colours::red), 40);
-    EXPECT_GT (closestDistanceIn (image, {100, 0, 20, 30}, accent), 60);
+    EXPECT_LE (closestDistanceIn (image, { 108, 17, 3, 3 }, juce::Colours::red), 40);
+    EXPECT_GT (closestDistanceIn (image, { 100, 0, 20, 30 }, accent), 60);
     box.setLookAndFeel (nullptr);
 }
 
@@ -206,7 +206,7 @@ protected:
     {
         const int x = (int) std::floor (100.0f + radius * std::sin (angle));
         const int y = (int) std::floor (100.0f - radius * std::cos (angle));
-        return {x - 1, y - 1, 3, 3};
+        return { x - 1, y - 1, 3, 3 };
     }
 
     float tickAngle (int i) const
@@ -281,10 +281,10 @@ TEST_F (LookAndFeelKnob, WithoutAPictureTheFaceIsAPlainBrightenedDisc)
 TEST_F (LookAndFeelDrawing, FontsComeFromTheEmbeddedFaces)
 {
     const std::tuple<juce::Font, const char*, const char*> faces[] = {
-        {barlowCondensedMediumFont (13.0f), "Barlow Condensed", "Medium"},
-        {barlowCondensedLightFont (13.0f), "Barlow Condensed", "Light"},
-        {oxaniumBoldFont (13.0f), "Oxanium", "Bold"},
-        {rajdhaniMediumFont (13.0f), "Rajdhani", "Medium"},
+        { barlowCondensedMediumFont (13.0f), "Barlow Condensed", "Medium" },
+        { barlowCondensedLightFont (13.0f), "Barlow Condensed", "Light" },
+        { oxaniumBoldFont (13.0f), "Oxanium", "Bold" },
+        { rajdhaniMediumFont (13.0f), "Rajdhani", "Medium" },
     };
 
     for (const auto& [font, family, style] : faces)
@@ -303,7 +303,7 @@ TEST_F (LookAndFeelDrawing, FontsComeFromTheEmbeddedFaces)
 TEST_F (LookAndFeelDrawing, ControlFontsAndSizes)
 {
     juce::TextButton button;
-    const std::pair<int, float> buttonHeights[] = {{10, 5.0f}, {20, 10.0f}, {25, 12.5f}, {26, 13.0f}, {60, 13.0f}};
+    const std::pair<int, float> buttonHeights[] = { { 10, 5.0f }, { 20, 10.0f }, { 25, 12.5f }, { 26, 13.0f }, { 60, 13.0f } };
 
     for (const auto& [height, expected] : buttonHeights)
         EXPECT_FLOAT_EQ (lookAndFeel.getTextButtonFont (button, height).getHeight(), expected) << height;
@@ -345,7 +345,7 @@ std::vector<juce::Point<int>> opaquePixels (const juce::Image& silhouette)
             EXPECT_TRUE (argb == 0 || argb == 0xffffffff) << x << ", " << y;
 
             if (argb != 0)
-                found.push_back ({x, y});
+                found.push_back ({ x, y });
         }
     }
 
@@ -358,7 +358,7 @@ std::vector<juce::Point<int>> block (int x0, int y0, int x1, int y1)
 
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x)
-            points.push_back ({x, y});
+            points.push_back ({ x, y });
 
     return points;
 }
@@ -366,10 +366,10 @@ std::vector<juce::Point<int>> block (int x0, int y0, int x1, int y1)
 
 TEST (LookAndFeelHeaderLogo, GrowsPixelsOfAlphaFortyByOneInsideThePicture)
 {
-    EXPECT_EQ (opaquePixels (makeGrownSilhouette (pictureWithAlpha (6, 5, {{2, 2, 40}}))), block (1, 1, 3, 3));
-    EXPECT_TRUE (opaquePixels (makeGrownSilhouette (pictureWithAlpha (6, 5, {{2, 2, 39}, {3, 2, 12}}))).empty());
-    EXPECT_EQ (opaquePixels (makeGrownSilhouette (pictureWithAlpha (6, 5, {{0, 0, 255}}))), block (0, 0, 1, 1));
-    EXPECT_EQ (opaquePixels (makeGrownSilhouette (pictureWithAlpha (6, 5, {{5, 4, 40}}))), block (4, 3, 5, 4));
+    EXPECT_EQ (opaquePixels (makeGrownSilhouette (pictureWithAlpha (6, 5, { { 2, 2, 40 } }))), block (1, 1, 3, 3));
+    EXPECT_TRUE (opaquePixels (makeGrownSilhouette (pictureWithAlpha (6, 5, { { 2, 2, 39 }, { 3, 2, 12 } }))).empty());
+    EXPECT_EQ (opaquePixels (makeGrownSilhouette (pictureWithAlpha (6, 5, { { 0, 0, 255 } }))), block (0, 0, 1, 1));
+    EXPECT_EQ (opaquePixels (makeGrownSilhouette (pictureWithAlpha (6, 5, { { 5, 4, 40 } }))), block (4, 3, 5, 4));
 }
 
 TEST (LookAndFeelHeaderLogo, IsAWhiteSilhouetteAtHeaderSize)

@@ -89,7 +89,7 @@ TEST_F (MatchPanelFilesTest, OpenChooserDisablesTheFileButtonsUntilCancelled)
     Access::openChooser (*harness.panel);
     harness.refresh();
 
-    for (auto* button : {&Access::save (*harness.panel), &Access::load (*harness.panel)})
+    for (auto* button : { &Access::save (*harness.panel), &Access::load (*harness.panel) })
     {
         EXPECT_FALSE (button->isEnabled()) << button->getName();
         EXPECT_NEAR (button->getAlpha(), 0.35f, 0.5f / 255.0f);
@@ -126,12 +126,12 @@ TEST_F (MatchPanelFilesTest, FailedFileOperationsShowTheEngineMessage)
     };
 
     const Case cases[] = {
-        {garbage, false, false, "Invalid Brevant EQ reference file."},
-        {wrongRoot, false, false, "Invalid Brevant EQ reference file."},
-        {file ("missing.bveqref"), false, false, "Invalid Brevant EQ reference file."},
-        {tooLarge, false, false, "Reference file is too large."},
-        {file ("unlearnt.bveqref"), true, false, "Learn a reference first."},
-        {blockedFolder.getChildFile ("Reference.bveqref"), true, true, "Could not save reference file."},
+        { garbage, false, false, "Invalid Brevant EQ reference file." },
+        { wrongRoot, false, false, "Invalid Brevant EQ reference file." },
+        { file ("missing.bveqref"), false, false, "Invalid Brevant EQ reference file." },
+        { tooLarge, false, false, "Reference file is too large." },
+        { file ("unlearnt.bveqref"), true, false, "Learn a reference first." },
+        { blockedFolder.getChildFile ("Reference.bveqref"), true, true, "Could not save reference file." },
     };
 
     for (const auto& c : cases)

@@ -102,15 +102,16 @@ const juce::String temporalHint = " | Relearn Target for at least 3 s for automa
 TEST_F (MatchPanelTest, TextsTooltipsAndOptionSliders)
 {
     const std::pair<const char*, const char*> buttons[] = {
-        {"Learn Reference", "Play a representative passage. Learns the input before EQ; stops after 12 seconds of audio."},
-        {"Learn Target", "Learn the destination track's input before EQ. The reference is preserved."},
-        {"Stop & Keep", "Keep the analysed audio (minimum 1 second). Silence is ignored."},
-        {"Apply Match",
-         "Replace current EQ bands with 16 editable stereo bells. Bands with intermittent content (requires 3s+ target capture) gain "
-         "automatic dynamic mode; Range caps reduction depth, 0 = unlimited. Undo Match restores the previous bands."},
-        {"Undo Match", "Restore the EQ bands from before the most recent Apply Match."},
-        {"Save Ref...", "Save the learned reference for use in another plugin instance or project."},
-        {"Load Ref...", ""}};
+        { "Learn Reference", "Play a representative passage. Learns the input before EQ; stops after 12 seconds of audio." },
+        { "Learn Target", "Learn the destination track's input before EQ. The reference is preserved." },
+        { "Stop & Keep", "Keep the analysed audio (minimum 1 second). Silence is ignored." },
+        { "Apply Match",
+          "Replace current EQ bands with 16 editable stereo bells. Bands with intermittent content (requires 3s+ target capture) gain "
+          "automatic dynamic mode; Range caps reduction depth, 0 = unlimited. Undo Match restores the previous bands." },
+        { "Undo Match", "Restore the EQ bands from before the most recent Apply Match." },
+        { "Save Ref...", "Save the learned reference for use in another plugin instance or project." },
+        { "Load Ref...", "" }
+    };
 
     const auto panelButtons = Access::buttons (*panel);
 
@@ -130,9 +131,9 @@ TEST_F (MatchPanelTest, TextsTooltipsAndOptionSliders)
     };
 
     const SliderCase sliders[] = {
-        {"Amount", 0.0, 100.0, 1.0, 100.0, "100 %", "Correction strength. Press Apply Match after changing this value."},
-        {"Smoothing", 0.15, 2.0, 0.05, 0.5, "0.50 oct", "Spectral smoothing width in octaves. Higher values make broader corrections. Press Apply Match."},
-        {"Max +/-", 1.0, 18.0, 0.5, 9.0, "9.0 dB", "Maximum boost/cut of the fitted EQ curve. Press Apply Match."},
+        { "Amount", 0.0, 100.0, 1.0, 100.0, "100 %", "Correction strength. Press Apply Match after changing this value." },
+        { "Smoothing", 0.15, 2.0, 0.05, 0.5, "0.50 oct", "Spectral smoothing width in octaves. Higher values make broader corrections. Press Apply Match." },
+        { "Max +/-", 1.0, 18.0, 0.5, 9.0, "9.0 dB", "Maximum boost/cut of the fitted EQ curve. Press Apply Match." },
     };
 
     for (size_t i = 0; i < std::size (sliders); ++i)
@@ -162,16 +163,16 @@ TEST_F (MatchPanelTest, EnablingOpacityAndStatusFollowTheEngine)
     using Buttons = std::vector<bool>;
 
     refresh();
-    EXPECT_EQ (enabledButtons(), (Buttons{true, true, false, false, false, false, true}));
-    EXPECT_EQ (enabledSliders(), (Buttons{true, true, true}));
+    EXPECT_EQ (enabledButtons(), (Buttons { true, true, false, false, false, false, true }));
+    EXPECT_EQ (enabledSliders(), (Buttons { true, true, true }));
     EXPECT_EQ (statusLine(), "Ref: empty  |  Target: empty  |  " + idleMessage);
     EXPECT_EQ (Access::status (*panel).getTooltip(), statusLine());
 
     click (Access::learnReference (*panel));
     feedBlocks (1, noise (0.2f));
     refresh();
-    EXPECT_EQ (enabledButtons(), (Buttons{false, false, true, false, false, false, false}));
-    EXPECT_EQ (enabledSliders(), (Buttons{false, false, false}));
+    EXPECT_EQ (enabledButtons(), (Buttons { false, false, true, false, false, false, false }));
+    EXPECT_EQ (enabledSliders(), (Buttons { false, false, false }));
     EXPECT_TRUE (Access::learnReference (*panel).getToggleState());
     EXPECT_FALSE (Access::learnTarget (*panel).getToggleState());
     EXPECT_EQ (statusLine(), "Learning reference input...  0.4 / 12 s - play audio, then Stop & Keep.");
@@ -181,7 +182,7 @@ TEST_F (MatchPanelTest, EnablingOpacityAndStatusFollowTheEngine)
     EXPECT_EQ (statusLine(), "Learning reference input...  1.1 / 12 s - play audio, then Stop & Keep.");
 
     click (Access::stop (*panel));
-    EXPECT_EQ (enabledButtons(), (Buttons{true, true, false, false, false, true, true}));
+    EXPECT_EQ (enabledButtons(), (Buttons { true, true, false, false, false, true, true }));
     EXPECT_EQ (Access::learnReference (*panel).getButtonText(), "Relearn Reference");
     EXPECT_FALSE (Access::learnReference (*panel).getToggleState());
     EXPECT_EQ (statusLine(), "Ref: ready  |  Target: empty  |  Reference ready. Learn the destination track.");
@@ -192,8 +193,8 @@ TEST_F (MatchPanelTest, EnablingOpacityAndStatusFollowTheEngine)
     feedBlocks (3, lowPassedNoise());
     click (Access::stop (*panel));
 
-    EXPECT_EQ (enabledButtons(), (Buttons{true, true, false, true, false, true, true}));
-    EXPECT_EQ (enabledSliders(), (Buttons{true, true, true}));
+    EXPECT_EQ (enabledButtons(), (Buttons { true, true, false, true, false, true, true }));
+    EXPECT_EQ (enabledSliders(), (Buttons { true, true, true }));
     EXPECT_EQ (Access::learnTarget (*panel).getButtonText(), "Relearn Target");
     EXPECT_EQ (statusLine(), "Ref: ready  |  Target: ready  |  Target ready. Apply Match replaces the current EQ bands." + temporalHint);
 }
@@ -336,7 +337,7 @@ TEST_F (MatchPanelTest, HeldSliderIsNotMovedByTheRefresh)
     EXPECT_LT (held, 100.0) << "the press moved the slider";
     EXPECT_FLOAT_EQ (engine().getSettings().amount, (float) held);
 
-    engine().setSettings ({150.0f, 1.5f, 9.0f});
+    engine().setSettings ({ 150.0f, 1.5f, 9.0f });
     refresh();
     EXPECT_EQ (amount.getValue(), held);
     EXPECT_DOUBLE_EQ (smoothing.getValue(), 1.5) << "sliders not held follow at once";
@@ -363,8 +364,8 @@ TEST_F (MatchPanelTest, LayoutAtDesignAndInitialSizes)
     };
 
     const LayoutCase cases[] = {
-        {1122, 82, {8, 197, 363, 507, 673, 828, 972}, {185, 162, 140, 162, 151, 140, 140}, 26, 32, 25, {6, 376, 746}, {80, 450, 820}, {292, 292, 292}, {6, 57, 1110, 22}},
-        {1027, 75, {8, 181, 333, 465, 617, 759, 891}, {169, 148, 128, 148, 138, 128, 128}, 24, 30, 22, {6, 344, 682}, {80, 418, 756}, {260, 260, 261}, {6, 52, 1015, 20}},
+        { 1122, 82, { 8, 197, 363, 507, 673, 828, 972 }, { 185, 162, 140, 162, 151, 140, 140 }, 26, 32, 25, { 6, 376, 746 }, { 80, 450, 820 }, { 292, 292, 292 }, { 6, 57, 1110, 22 } },
+        { 1027, 75, { 8, 181, 333, 465, 617, 759, 891 }, { 169, 148, 128, 148, 138, 128, 128 }, 24, 30, 22, { 6, 344, 682 }, { 80, 418, 756 }, { 260, 260, 261 }, { 6, 52, 1015, 20 } },
     };
 
     for (const auto& expected : cases)
@@ -386,7 +387,7 @@ TEST_F (MatchPanelTest, LayoutAtDesignAndInitialSizes)
         EXPECT_EQ (Access::status (*panel).getBounds(), expected.status);
     }
 
-    for (auto [width, height] : {std::pair<int, int>{12, 6}, {5, 2}, {0, 0}})
+    for (auto [width, height] : { std::pair<int, int> { 12, 6 }, { 5, 2 }, { 0, 0 } })
     {
         panel->setSize (width, height);
 

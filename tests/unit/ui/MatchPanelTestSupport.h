@@ -11,7 +11,7 @@ struct MatchPanelTestAccess
 {
     static std::vector<juce::TextButton*> buttons (MatchEQPanel& p)
     {
-        return {&p.learnReferenceButton, &p.learnTargetButton, &p.stopButton, &p.applyButton, &p.undoButton, &p.saveButton, &p.loadButton};
+        return { &p.learnReferenceButton, &p.learnTargetButton, &p.stopButton, &p.applyButton, &p.undoButton, &p.saveButton, &p.loadButton };
     }
     static juce::TextButton& learnReference (MatchEQPanel& p) { return p.learnReferenceButton; }
     static juce::TextButton& learnTarget (MatchEQPanel& p) { return p.learnTargetButton; }
@@ -20,8 +20,8 @@ struct MatchPanelTestAccess
     static juce::TextButton& undo (MatchEQPanel& p) { return p.undoButton; }
     static juce::TextButton& save (MatchEQPanel& p) { return p.saveButton; }
     static juce::TextButton& load (MatchEQPanel& p) { return p.loadButton; }
-    static std::vector<juce::Slider*> sliders (MatchEQPanel& p) { return {&p.amountSlider, &p.smoothingSlider, &p.limitSlider}; }
-    static std::vector<juce::Label*> labels (MatchEQPanel& p) { return {&p.amountLabel, &p.smoothingLabel, &p.limitLabel}; }
+    static std::vector<juce::Slider*> sliders (MatchEQPanel& p) { return { &p.amountSlider, &p.smoothingSlider, &p.limitSlider }; }
+    static std::vector<juce::Label*> labels (MatchEQPanel& p) { return { &p.amountLabel, &p.smoothingLabel, &p.limitLabel }; }
     static juce::Label& status (MatchEQPanel& p) { return p.statusLabel; }
     static bool chooserOpen (const MatchEQPanel& p) { return p.fileChooser != nullptr; }
 
@@ -109,7 +109,7 @@ public:
     {
         const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
-        while (!condition())
+        while (! condition())
         {
             if (juce::Time::getMillisecondCounter() > deadline)
                 return false;

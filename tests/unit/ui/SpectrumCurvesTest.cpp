@@ -76,7 +76,7 @@ struct SpectrumCurvesTest : public ::testing::Test
     }
 
     BrevantAudioProcessor processor;
-    SpectrumAnalyzer analyzer{processor};
+    SpectrumAnalyzer analyzer { processor };
 };
 
 // The level of a steady sine after the processor, relative to its level before.
@@ -111,16 +111,16 @@ TEST_F (SpectrumCurvesTest, CurveOfEveryFilterTypeIsItsBandResponse)
     };
 
     const Case cases[] = {
-        {0, 1000.0f, 9.0f, 1.4f, 1},
-        {0, 150.0f, -18.0f, 4.0f, 1},
-        {1, 200.0f, 6.0f, 0.707f, 1},
-        {2, 5000.0f, -9.0f, 1.0f, 1},
-        {3, 120.0f, 0.0f, 0.707f, 0},
-        {3, 300.0f, 0.0f, 2.0f, 3},
-        {4, 8000.0f, 0.0f, 0.707f, 2},
+        { 0, 1000.0f, 9.0f, 1.4f, 1 },
+        { 0, 150.0f, -18.0f, 4.0f, 1 },
+        { 1, 200.0f, 6.0f, 0.707f, 1 },
+        { 2, 5000.0f, -9.0f, 1.0f, 1 },
+        { 3, 120.0f, 0.0f, 0.707f, 0 },
+        { 3, 300.0f, 0.0f, 2.0f, 3 },
+        { 4, 8000.0f, 0.0f, 0.707f, 2 },
     };
 
-    const float frequencies[] = {25.0f, 100.0f, 300.0f, 1000.0f, 3000.0f, 10000.0f, 19000.0f};
+    const float frequencies[] = { 25.0f, 100.0f, 300.0f, 1000.0f, 3000.0f, 10000.0f, 19000.0f };
 
     for (const auto& c : cases)
     {
@@ -144,7 +144,7 @@ TEST_F (SpectrumCurvesTest, BellCurveMatchesTheProcessorsMeasuredResponse)
     SpectrumTesting::prepare (processor, sampleRate);
     Access::tick (analyzer);
 
-    for (const auto frequency : {200.0, 700.0, 1000.0, 1500.0, 6000.0})
+    for (const auto frequency : { 200.0, 700.0, 1000.0, 1500.0, 6000.0 })
     {
         const auto shown = SpectrumResponse::bandResponseDb (processor.getBandParams (0), (float) frequency, sampleRate, 0);
         EXPECT_NEAR (measuredGainDb (processor, frequency), shown, 0.1) << frequency;
@@ -165,7 +165,7 @@ TEST_F (SpectrumCurvesTest, BellsRunAtTheOversampledRateOtherTypesAtThePlainRate
     matchBell.gain = bell.gain;
     matchBell.q = bell.q;
 
-    for (const auto frequency : {5000.0f, 14000.0f, 18000.0f})
+    for (const auto frequency : { 5000.0f, 14000.0f, 18000.0f })
     {
         EXPECT_EQ (SpectrumResponse::bandResponseDb (bell, frequency, sampleRate, 2), (float) MatchEQ::bellResponseDb (matchBell, frequency, 4.0 * sampleRate));
         EXPECT_NE (SpectrumResponse::bandResponseDb (bell, frequency, sampleRate, 2), SpectrumResponse::bandResponseDb (bell, frequency, sampleRate, 0));
@@ -180,7 +180,7 @@ TEST_F (SpectrumCurvesTest, BellsRunAtTheOversampledRateOtherTypesAtThePlainRate
 
 TEST_F (SpectrumCurvesTest, SlopeScalesPassesButNotShelves)
 {
-    for (const auto frequency : {40.0f, 150.0f, 400.0f})
+    for (const auto frequency : { 40.0f, 150.0f, 400.0f })
     {
         BandParams pass;
         pass.filterType = 3;
@@ -283,7 +283,7 @@ TEST_F (SpectrumCurvesTest, GainScaleFollowsTheDisplayRange)
                      plot.getY())
         << "beyond the range the curve runs along the top edge";
 
-    const std::pair<float, float> ranges[] = {{100.0f, 48.0f}, {0.0f, 1.0f}, {12.0f, 12.0f}};
+    const std::pair<float, float> ranges[] = { { 100.0f, 48.0f }, { 0.0f, 1.0f }, { 12.0f, 12.0f } };
 
     for (const auto& [requested, applied] : ranges)
     {

@@ -9,10 +9,10 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 
-const juce::Colour referenceColour{0xff42d9ed};
-const juce::Colour targetColour{0xffffa052};
-const juce::Colour eqColour{0xff82e040};
-const juce::Colour dynamicColour{0xffffb930};
+const juce::Colour referenceColour { 0xff42d9ed };
+const juce::Colour targetColour { 0xffffa052 };
+const juce::Colour eqColour { 0xff82e040 };
+const juce::Colour dynamicColour { 0xffffb930 };
 
 // Learns a profile from noise through the processor, as the Match EQ panel would.
 void learn (BrevantAudioProcessor& processor, int mode)
@@ -66,7 +66,7 @@ struct SpectrumPaintTest : public ::testing::Test
     }
 
     BrevantAudioProcessor processor;
-    SpectrumAnalyzer analyzer{processor};
+    SpectrumAnalyzer analyzer { processor };
 };
 } // namespace
 
@@ -102,16 +102,16 @@ TEST_F (SpectrumPaintTest, NarrowPlotLeavesCurveLegendsOutButKeepsCapturedOnes)
         const auto plot = analyzer.getPlotArea();
         const auto y = plot.getY() + 4.0f;
         const auto x = plot.getX() + 8.0f;
-        return std::array<bool, 4>{isNear (legendLineColour (image, x, y), referenceColour),
-                                   isNear (legendLineColour (image, x + 148.0f, y), targetColour),
-                                   isNear (legendLineColour (image, x + 296.0f, y), eqColour),
-                                   isNear (legendLineColour (image, x + 424.0f, y), dynamicColour)};
+        return std::array<bool, 4> { isNear (legendLineColour (image, x, y), referenceColour),
+                                     isNear (legendLineColour (image, x + 148.0f, y), targetColour),
+                                     isNear (legendLineColour (image, x + 296.0f, y), eqColour),
+                                     isNear (legendLineColour (image, x + 424.0f, y), dynamicColour) };
     };
 
     // 8 + 148 + 148 + 130 px of plot are needed for "EQ Correction", 128 + 148 more for "Dynamic Response".
-    EXPECT_EQ (legendsAt (28 + 38 + 433), (std::array<bool, 4>{true, true, false, false}));
-    EXPECT_EQ (legendsAt (28 + 38 + 434), (std::array<bool, 4>{true, true, true, false}));
-    EXPECT_EQ (legendsAt (28 + 38 + 580), (std::array<bool, 4>{true, true, true, true}));
+    EXPECT_EQ (legendsAt (28 + 38 + 433), (std::array<bool, 4> { true, true, false, false }));
+    EXPECT_EQ (legendsAt (28 + 38 + 434), (std::array<bool, 4> { true, true, true, false }));
+    EXPECT_EQ (legendsAt (28 + 38 + 580), (std::array<bool, 4> { true, true, true, true }));
 }
 
 TEST_F (SpectrumPaintTest, NodeBeyondTheRangeSitsOnTheTopEdge)

@@ -5,7 +5,7 @@
 
 namespace
 {
-juce::Rectangle<float> bounds (float width, float height) { return {0.0f, 0.0f, width, height}; }
+juce::Rectangle<float> bounds (float width, float height) { return { 0.0f, 0.0f, width, height }; }
 } // namespace
 
 TEST (SpectrumScale, PlotAreaCutsMarginsButNeverGoesNegative)
@@ -17,11 +17,11 @@ TEST (SpectrumScale, PlotAreaCutsMarginsButNeverGoesNegative)
     };
 
     const Case cases[] = {
-        {1122.0f, 237.0f, {28.0f, 10.0f, 1056.0f, 205.0f}},
-        {100.0f, 40.0f, {28.0f, 10.0f, 34.0f, 8.0f}},
-        {50.0f, 20.0f, {28.0f, 10.0f, 0.0f, 0.0f}},
-        {10.0f, 5.0f, {10.0f, 5.0f, 0.0f, 0.0f}},
-        {0.0f, 0.0f, {0.0f, 0.0f, 0.0f, 0.0f}},
+        { 1122.0f, 237.0f, { 28.0f, 10.0f, 1056.0f, 205.0f } },
+        { 100.0f, 40.0f, { 28.0f, 10.0f, 34.0f, 8.0f } },
+        { 50.0f, 20.0f, { 28.0f, 10.0f, 0.0f, 0.0f } },
+        { 10.0f, 5.0f, { 10.0f, 5.0f, 0.0f, 0.0f } },
+        { 0.0f, 0.0f, { 0.0f, 0.0f, 0.0f, 0.0f } },
     };
 
     for (const auto& c : cases)
@@ -39,12 +39,12 @@ TEST (SpectrumScale, FrequencyAxisIsLogarithmicAndClamped)
     };
 
     const Case cases[] = {
-        {20.0f, left},
-        {20000.0f, left + width},
-        {200.0f, left + width / 3.0f},
-        {2000.0f, left + 2.0f * width / 3.0f},
-        {5.0f, left},
-        {30000.0f, left + width},
+        { 20.0f, left },
+        { 20000.0f, left + width },
+        { 200.0f, left + width / 3.0f },
+        { 2000.0f, left + 2.0f * width / 3.0f },
+        { 5.0f, left },
+        { 30000.0f, left + width },
     };
 
     for (const auto& c : cases)
@@ -53,7 +53,7 @@ TEST (SpectrumScale, FrequencyAxisIsLogarithmicAndClamped)
     EXPECT_FLOAT_EQ (scale.xToFrequency (left - 50.0f), 20.0f);
     EXPECT_FLOAT_EQ (scale.xToFrequency (left + width + 50.0f), 20000.0f);
 
-    for (const auto frequency : {20.0f, 63.0f, 1000.0f, 7777.0f, 20000.0f})
+    for (const auto frequency : { 20.0f, 63.0f, 1000.0f, 7777.0f, 20000.0f })
         EXPECT_NEAR (scale.xToFrequency (scale.frequencyToX (frequency)) / frequency, 1.0f, 1.0e-4f) << frequency;
 }
 
@@ -71,7 +71,7 @@ TEST (SpectrumScale, LevelScaleSpansMinus72ToPlus12)
 
 TEST (SpectrumScale, GainScaleFollowsRangeAndInvertsWithinAPixel)
 {
-    for (const auto range : {3.0f, 6.0f, 12.0f, 24.0f, 48.0f})
+    for (const auto range : { 3.0f, 6.0f, 12.0f, 24.0f, 48.0f })
     {
         const SpectrumScale scale (bounds (1122.0f, 237.0f), range);
         EXPECT_FLOAT_EQ (scale.gainToY (range), 10.0f);
@@ -100,14 +100,14 @@ TEST (SpectrumScale, ZeroSizedPlotGivesFiniteValues)
 TEST (SpectrumScale, FormatsFrequencies)
 {
     const std::pair<float, const char*> cases[] = {
-        {20.0f, "20 Hz"},
-        {50.0f, "50 Hz"},
-        {499.6f, "500 Hz"},
-        {999.4f, "999 Hz"},
-        {1000.0f, "1.00 kHz"},
-        {2000.0f, "2.00 kHz"},
-        {1234.5f, "1.23 kHz"},
-        {20000.0f, "20.00 kHz"},
+        { 20.0f, "20 Hz" },
+        { 50.0f, "50 Hz" },
+        { 499.6f, "500 Hz" },
+        { 999.4f, "999 Hz" },
+        { 1000.0f, "1.00 kHz" },
+        { 2000.0f, "2.00 kHz" },
+        { 1234.5f, "1.23 kHz" },
+        { 20000.0f, "20.00 kHz" },
     };
 
     for (const auto& [frequency, text] : cases)

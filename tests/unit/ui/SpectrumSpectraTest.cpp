@@ -46,8 +46,8 @@ struct SpectrumSpectraTest : public ::testing::Test
     }
 
     BrevantAudioProcessor processor;
-    SpectrumAnalyzer analyzer{processor};
-    std::array<float, ringSize> period{};
+    SpectrumAnalyzer analyzer { processor };
+    std::array<float, ringSize> period {};
 };
 } // namespace
 
@@ -73,7 +73,7 @@ TEST_F (SpectrumSpectraTest, SteadyToneAlternatesBetweenMagnitudeAndItsDecay)
     const auto magnitude = Access::preEqLevel (analyzer, sineBin);
     EXPECT_NEAR (magnitude, 1.0f, 0.01f);
 
-    const float expected[] = {0.76f * magnitude, magnitude, 0.76f * magnitude, magnitude};
+    const float expected[] = { 0.76f * magnitude, magnitude, 0.76f * magnitude, magnitude };
 
     for (const auto value : expected)
     {
@@ -121,7 +121,7 @@ TEST_F (SpectrumSpectraTest, PostEqLineShowsTheEq)
 
     Access::tick (analyzer);
     playOneRing();
-    SpectrumAnalyzer fresh{processor};
+    SpectrumAnalyzer fresh { processor };
     fresh.setSize (SpectrumTesting::designWidth, SpectrumTesting::designHeight);
     Access::tick (fresh);
 

@@ -31,7 +31,7 @@ inline std::vector<juce::Point<float>> pathPoints (const juce::Path& path)
 
     for (juce::Path::Iterator it (path); it.next();)
         if (it.elementType == juce::Path::Iterator::startNewSubPath || it.elementType == juce::Path::Iterator::lineTo)
-            points.push_back ({it.x1, it.y1});
+            points.push_back ({ it.x1, it.y1 });
 
     return points;
 }
