@@ -47,6 +47,18 @@ void BandProcessor::refreshCoefficients (float frequency, float gain, float q, c
         updateFilter (filterRight, lastRightInputs, inputs);
 }
 
+void BandProcessor::refreshLane (InterleavedLane& lane, const BandParams& params) noexcept
+{
+    filterLeft = lane.filterLeft;
+    filterRight = lane.filterRight;
+    dynamics = lane.dynamics;
+    refreshCoefficients (lane.frequency, lane.gain, lane.q, params);
+    lane.filterLeft = filterLeft;
+    lane.filterRight = filterRight;
+    lane.dynamics = dynamics;
+    lane.refreshCounter = refreshCounter;
+}
+
 void BandProcessor::updateFilter (BandFilter& filter, CoefficientInputs& last, const CoefficientInputs& inputs) noexcept
 {
     if (inputs == last)
@@ -171,19 +183,33 @@ void BandProcessor::processSamples (float* left, float* right, int numSamples, c
 
 void BandProcessor::process (juce::dsp::AudioBlock<float>& block, const BandParams& params) noexcept
 {
+    if (beginBlock (block, params))
+        processBegun (block, params);
+}
+
+bool BandProcessor::beginBlock (const juce::dsp::AudioBlock<float>& block, const BandParams& params) noexcept
+{
     if (resetRequested.exchange (false))
         reset();
 
-    const auto numSamples = (int) block.getNumSamples();
-
-    if (!params.active || numSamples == 0 || block.getNumChannels() == 0)
-        return;
+    if (! params.active || block.getNumSamples() == 0 || block.getNumChannels() == 0)
+        return false;
 
     frequencySmoother.setTargetValue (params.frequency);
     qSmoother.setTargetValue (params.q);
     gainSmoother.setTargetValue (params.gain);
     dynamics.setParameters (params.threshold, params.ratio, params.attack, params.release, params.knee);
+    return true;
+}
 
+bool BandProcessor::canRunInterleaved (const BandParams& params, bool hasRight) const noexcept
+{
+    return hasRight && ! params.soloMode && params.channelMode == stereoChannels && ! frequencySmoother.isSmoothing() && ! qSmoother.isSmoothing() && ! gainSmoother.isSmoothing();
+}
+
+void BandProcessor::processBegun (juce::dsp::AudioBlock<float>& block, const BandParams& params) noexcept
+{
+    const auto numSamples = (int) block.getNumSamples();
     auto* left = block.getChannelPointer (0);
     auto* right = block.getNumChannels() >= 2 ? block.getChannelPointer (1) : nullptr;
 

@@ -17,6 +17,23 @@ public:
     void reset() noexcept;
     void process (juce::dsp::AudioBlock<float>& block, const BandParams& params) noexcept;
 
+    // process() in two halves, so that a chain can look at every band's block before running
+    // any: beginBlock takes a pending reset and the new targets and tells whether the band
+    // touches the block at all; processBegun then runs the samples.
+    bool beginBlock (const juce::dsp::AudioBlock<float>& block, const BandParams& params) noexcept;
+    void processBegun (juce::dsp::AudioBlock<float>& block, const BandParams& params) noexcept;
+
+    // Whether a begun band may share its block with neighbouring bands in one interleaved
+    // loop: a plain stereo band on two channels, with all smoothers at their targets.
+    bool canRunInterleaved (const BandParams& params, bool hasRight) const noexcept;
+
+    static constexpr int maxInterleavedBands = 4;
+
+    // Runs up to maxInterleavedBands begun bands, in order, over the same stereo samples
+    // with each band a sample behind the one before it, so their filter recurrences overlap.
+    // Every band does exactly the operations, in the order, that processBegun would.
+    static void processInterleaved (BandProcessor* const* bands, const BandParams* params, int count, float* left, float* right, int numSamples) noexcept;
+
     static constexpr int refreshInterval = 32;
 
     double sampleRate = 44100.0;
@@ -26,9 +43,9 @@ public:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> frequencySmoother;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> gainSmoother;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> qSmoother;
-    std::atomic<float> publishedGainChange{0.0f};
+    std::atomic<float> publishedGainChange{ 0.0f };
     int refreshCounter = 0;
-    std::atomic<bool> resetRequested{false};
+    std::atomic<bool> resetRequested{ false };
 
 private:
     // The inputs of a filter's last coefficient update. Recomputing from the same inputs gives
@@ -51,6 +68,27 @@ private:
     CoefficientInputs lastLeftInputs, lastRightInputs;
 
     void refreshCoefficients (float frequency, float gain, float q, const BandParams& params) noexcept;
+    // A band's working state while it runs interleaved: copies on the stack, which the
+    // compiler knows the sample stores cannot touch, so the filter states need not be
+    // reloaded after every store.
+    struct InterleavedLane
+    {
+        BandFilter filterLeft, filterRight;
+        BandDynamics dynamics;
+        int refreshCounter;
+        bool dynamic;
+        float frequency, gain, q;
+    };
+
+    // Kept apart from the sample loop (and out of its translation unit) so that the rare
+    // refresh does not stop the per-sample work from being inlined.
+    void refreshLane (InterleavedLane& lane, const BandParams& params) noexcept;
+
+    bool keepsSingleStage (const BandParams& params) const noexcept;
+    template <int count>
+    static void runInterleavedShape (BandProcessor* const* bands, const BandParams* params, float* left, float* right, int numSamples) noexcept;
+    template <int count, bool singleStage>
+    static void runInterleaved (BandProcessor* const* bands, const BandParams* params, float* left, float* right, int numSamples) noexcept;
     template <int mode, bool solo>
     void processSamples (float* left, float* right, int numSamples, const BandParams& params) noexcept;
     template <int mode, bool solo>

@@ -1,4 +1,5 @@
 #include "BrevantAudioProcessor.h"
+
 #include "ui/BrevantAudioProcessorEditor.h"
 
 BrevantAudioProcessor::BrevantAudioProcessor() :
@@ -113,18 +114,51 @@ void BrevantAudioProcessor::runBandChain (juce::dsp::AudioBlock<float>& block) n
 {
     bool anySolo = false;
 
-    for (int band = 0; band < numBands && !anySolo; ++band)
+    for (int band = 0; band < numBands && ! anySolo; ++band)
         anySolo = isSwitchOn (rawBandValue (BandParameterKind::solo, band));
+
+    // Neighbouring plain stereo bands are gathered and run interleaved; any other band first
+    // lets the gathered ones finish, since it needs their output.
+    std::array<BandProcessor*, BandProcessor::maxInterleavedBands> group{};
+    std::array<BandParams, BandProcessor::maxInterleavedBands> groupParams{};
+    int groupSize = 0;
+    auto* left = block.getChannelPointer (0);
+    auto* right = block.getNumChannels() >= 2 ? block.getChannelPointer (1) : nullptr;
+
+    const auto runGroup = [&]
+    {
+        BandProcessor::processInterleaved (group.data(), groupParams.data(), groupSize, left, right, (int) block.getNumSamples());
+        groupSize = 0;
+    };
 
     for (int band = 0; band < numBands; ++band)
     {
-        if (!isSwitchOn (rawBandValue (BandParameterKind::active, band)) || isSwitchOn (rawBandValue (BandParameterKind::mute, band)) || (anySolo && !isSwitchOn (rawBandValue (BandParameterKind::solo, band))))
+        if (! isSwitchOn (rawBandValue (BandParameterKind::active, band)) || isSwitchOn (rawBandValue (BandParameterKind::mute, band)) || (anySolo && ! isSwitchOn (rawBandValue (BandParameterKind::solo, band))))
             continue;
 
         auto params = getBandParams (band);
         params.soloMode = anySolo;
-        bands[(size_t) band].process (block, params);
+        auto& processor = bands[(size_t) band];
+
+        if (! processor.beginBlock (block, params))
+            continue;
+
+        if (processor.canRunInterleaved (params, right != nullptr))
+        {
+            group[(size_t) groupSize] = &processor;
+            groupParams[(size_t) groupSize] = params;
+
+            if (++groupSize == BandProcessor::maxInterleavedBands)
+                runGroup();
+        }
+        else
+        {
+            runGroup();
+            processor.processBegun (block, params);
+        }
     }
+
+    runGroup();
 }
 
 double BrevantAudioProcessor::getTailLengthSeconds() const { return 0.0; }
