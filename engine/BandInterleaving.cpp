@@ -7,7 +7,7 @@ namespace
 template <typename Function, int... lanes>
 inline void forEachLane (Function&& function, std::integer_sequence<int, lanes...>) noexcept
 {
-    (function (std::integral_constant<int, lanes>{}), ...);
+    (function (std::integral_constant<int, lanes> {}), ...);
 }
 
 // A filter of one state-variable stage alone (a bell or a shelf) gives the same result as
@@ -63,7 +63,7 @@ void BandProcessor::runInterleaved (BandProcessor* const* bands, const BandParam
         ++state.refreshCounter;
     };
 
-    const auto lanesInOrder = std::make_integer_sequence<int, count>{};
+    const auto lanesInOrder = std::make_integer_sequence<int, count> {};
     const auto edgeStep = [&] (int i) noexcept
     {
         forEachLane (

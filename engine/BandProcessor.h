@@ -43,9 +43,9 @@ public:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> frequencySmoother;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> gainSmoother;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> qSmoother;
-    std::atomic<float> publishedGainChange{ 0.0f };
+    std::atomic<float> publishedGainChange { 0.0f };
     int refreshCounter = 0;
-    std::atomic<bool> resetRequested{ false };
+    std::atomic<bool> resetRequested { false };
 
 private:
     // The inputs of a filter's last coefficient update. Recomputing from the same inputs gives

@@ -119,8 +119,8 @@ void BrevantAudioProcessor::runBandChain (juce::dsp::AudioBlock<float>& block) n
 
     // Neighbouring plain stereo bands are gathered and run interleaved; any other band first
     // lets the gathered ones finish, since it needs their output.
-    std::array<BandProcessor*, BandProcessor::maxInterleavedBands> group{};
-    std::array<BandParams, BandProcessor::maxInterleavedBands> groupParams{};
+    std::array<BandProcessor*, BandProcessor::maxInterleavedBands> group {};
+    std::array<BandParams, BandProcessor::maxInterleavedBands> groupParams {};
     int groupSize = 0;
     auto* left = block.getChannelPointer (0);
     auto* right = block.getNumChannels() >= 2 ? block.getChannelPointer (1) : nullptr;

@@ -60,17 +60,17 @@ TEST (BandDynamicsGainComputer, KneeAndRatioCases)
     };
 
     const Case cases[] = {
-        {10.0f, 6.0f, 2.0f, 5.0f},     // above the knee: s * over
-        {3.0f, 6.0f, 2.0f, 1.5f},      // upper knee edge joins the straight line
-        {-3.0f, 6.0f, 2.0f, 0.0f},     // lower knee edge
-        {0.0f, 6.0f, 2.0f, 0.375f},    // s * 3^2 / 12
-        {0.0f, 0.0f, 2.0f, 0.0f},      // hard knee at the threshold
-        {0.001f, 0.0f, 2.0f, 0.0005f}, // hard knee just above
-        {10.0f, -4.0f, 2.0f, 5.0f},    // a negative knee is a hard knee
-        {30.0f, 6.0f, 1.0f, 0.0f},     // ratio 1 never reduces
-        {30.0f, 6.0f, 0.5f, 0.0f},     // ratios below 1 act as 1
-        {10.0f, 6.0f, 20.0f, 9.5f},    // s = 0.95
-        {-50.0f, 24.0f, 20.0f, 0.0f},
+        { 10.0f, 6.0f, 2.0f, 5.0f },     // above the knee: s * over
+        { 3.0f, 6.0f, 2.0f, 1.5f },      // upper knee edge joins the straight line
+        { -3.0f, 6.0f, 2.0f, 0.0f },     // lower knee edge
+        { 0.0f, 6.0f, 2.0f, 0.375f },    // s * 3^2 / 12
+        { 0.0f, 0.0f, 2.0f, 0.0f },      // hard knee at the threshold
+        { 0.001f, 0.0f, 2.0f, 0.0005f }, // hard knee just above
+        { 10.0f, -4.0f, 2.0f, 5.0f },    // a negative knee is a hard knee
+        { 30.0f, 6.0f, 1.0f, 0.0f },     // ratio 1 never reduces
+        { 30.0f, 6.0f, 0.5f, 0.0f },     // ratios below 1 act as 1
+        { 10.0f, 6.0f, 20.0f, 9.5f },    // s = 0.95
+        { -50.0f, 24.0f, 20.0f, 0.0f },
     };
 
     constexpr float threshold = -24.0f;
@@ -143,15 +143,15 @@ TEST (BandDynamicsDetector, MatchesThePlainPerSampleEvaluationBitForBit)
     };
 
     const Settings settings[] = {
-        {-24.0f, 2.0f, 15.0f, 150.0f, 6.0f},
-        {-40.0f, 8.0f, 0.1f, 5.0f, 0.0f},
-        {-12.0f, 1.0f, 200.0f, 2000.0f, 24.0f},
-        {-30.0f, 3.5f, 0.0f, 0.5f, 12.0f},
-        {-60.0f, 20.0f, 2.0f, 40.0f, 3.0f},
-        {-30.0f, 3.5f, 0.0f, 0.5f, 12.0f},
+        { -24.0f, 2.0f, 15.0f, 150.0f, 6.0f },
+        { -40.0f, 8.0f, 0.1f, 5.0f, 0.0f },
+        { -12.0f, 1.0f, 200.0f, 2000.0f, 24.0f },
+        { -30.0f, 3.5f, 0.0f, 0.5f, 12.0f },
+        { -60.0f, 20.0f, 2.0f, 40.0f, 3.0f },
+        { -30.0f, 3.5f, 0.0f, 0.5f, 12.0f },
     };
 
-    for (const auto rate : {44100.0, 96000.0, 384000.0})
+    for (const auto rate : { 44100.0, 96000.0, 384000.0 })
     {
         BandDynamics dynamics;
         PlainDetector plain;

@@ -114,26 +114,26 @@ struct ResponseCase
 };
 
 const ResponseCase responseCases[] = {
-    {"bell +12", bell, 1, 12.0f, 1.0f},
-    {"bell -12", bell, 1, -12.0f, 1.0f},
-    {"bell +6 narrow", bell, 1, 6.0f, 4.0f},
-    {"low shelf +6", lowShelf, 1, 6.0f, 0.707f},
-    {"low shelf -9", lowShelf, 1, -9.0f, 2.0f},
-    {"high shelf +6", highShelf, 1, 6.0f, 0.707f},
-    {"high shelf -9", highShelf, 1, -9.0f, 2.0f},
-    {"high pass 6", highPass, 0, 0.0f, 0.707f},
-    {"high pass 12", highPass, 1, 0.0f, 0.707f},
-    {"high pass 18", highPass, 2, 0.0f, 0.707f},
-    {"high pass 24", highPass, 3, 0.0f, 0.707f},
-    {"high pass 12 resonant", highPass, 1, 0.0f, 4.0f},
-    {"low pass 6", lowPass, 0, 0.0f, 0.707f},
-    {"low pass 12", lowPass, 1, 0.0f, 0.707f},
-    {"low pass 18", lowPass, 2, 0.0f, 0.707f},
-    {"low pass 24", lowPass, 3, 0.0f, 0.707f},
+    { "bell +12", bell, 1, 12.0f, 1.0f },
+    { "bell -12", bell, 1, -12.0f, 1.0f },
+    { "bell +6 narrow", bell, 1, 6.0f, 4.0f },
+    { "low shelf +6", lowShelf, 1, 6.0f, 0.707f },
+    { "low shelf -9", lowShelf, 1, -9.0f, 2.0f },
+    { "high shelf +6", highShelf, 1, 6.0f, 0.707f },
+    { "high shelf -9", highShelf, 1, -9.0f, 2.0f },
+    { "high pass 6", highPass, 0, 0.0f, 0.707f },
+    { "high pass 12", highPass, 1, 0.0f, 0.707f },
+    { "high pass 18", highPass, 2, 0.0f, 0.707f },
+    { "high pass 24", highPass, 3, 0.0f, 0.707f },
+    { "high pass 12 resonant", highPass, 1, 0.0f, 4.0f },
+    { "low pass 6", lowPass, 0, 0.0f, 0.707f },
+    { "low pass 12", lowPass, 1, 0.0f, 0.707f },
+    { "low pass 18", lowPass, 2, 0.0f, 0.707f },
+    { "low pass 24", lowPass, 3, 0.0f, 0.707f },
 };
 
 constexpr float bandFrequency = 1000.0f;
-constexpr double probeFrequencies[] = {31.25, 62.5, 200.0, 500.0, 800.0, 1000.0, 1250.0, 2000.0, 5000.0, 12000.0, 20000.0};
+constexpr double probeFrequencies[] = { 31.25, 62.5, 200.0, 500.0, 800.0, 1000.0, 1250.0, 2000.0, 5000.0, 12000.0, 20000.0 };
 } // namespace
 
 TEST (BandFilterResponse, MeasuredMagnitudeFollowsTheStateVariableResponse)
@@ -170,15 +170,15 @@ TEST (BandFilterResponse, LandmarkLevels)
     };
 
     const Landmark landmarks[] = {
-        {"bell +12 at its centre", bell, 1, 12.0f, 1.0f, 1000.0, 12.0, 0.005},
-        {"bell -12 at its centre", bell, 1, -12.0f, 1.0f, 1000.0, -12.0, 0.005},
-        {"low shelf +6 at 0 Hz", lowShelf, 1, 6.0f, 0.707f, 0.0, 6.0, 0.005},
-        {"low shelf +6 at Nyquist", lowShelf, 1, 6.0f, 0.707f, 24000.0, 0.0, 0.005},
-        {"high shelf +6 at 0 Hz", highShelf, 1, 6.0f, 0.707f, 0.0, 0.0, 0.005},
-        {"high shelf +6 at Nyquist", highShelf, 1, 6.0f, 0.707f, 24000.0, 6.0, 0.005},
-        {"low pass 24 at its frequency", lowPass, 3, 0.0f, 0.707f, 1000.0, -6.02, 0.02},
-        {"low pass 12 at its frequency", lowPass, 1, 0.0f, 0.707f, 1000.0, -3.01, 0.02},
-        {"high pass 6 at its frequency", highPass, 0, 0.0f, 0.707f, 1000.0, -3.01, 0.02},
+        { "bell +12 at its centre", bell, 1, 12.0f, 1.0f, 1000.0, 12.0, 0.005 },
+        { "bell -12 at its centre", bell, 1, -12.0f, 1.0f, 1000.0, -12.0, 0.005 },
+        { "low shelf +6 at 0 Hz", lowShelf, 1, 6.0f, 0.707f, 0.0, 6.0, 0.005 },
+        { "low shelf +6 at Nyquist", lowShelf, 1, 6.0f, 0.707f, 24000.0, 0.0, 0.005 },
+        { "high shelf +6 at 0 Hz", highShelf, 1, 6.0f, 0.707f, 0.0, 0.0, 0.005 },
+        { "high shelf +6 at Nyquist", highShelf, 1, 6.0f, 0.707f, 24000.0, 6.0, 0.005 },
+        { "low pass 24 at its frequency", lowPass, 3, 0.0f, 0.707f, 1000.0, -6.02, 0.02 },
+        { "low pass 12 at its frequency", lowPass, 1, 0.0f, 0.707f, 1000.0, -3.01, 0.02 },
+        { "high pass 6 at its frequency", highPass, 0, 0.0f, 0.707f, 1000.0, -3.01, 0.02 },
     };
 
     for (const auto& l : landmarks)
@@ -209,7 +209,7 @@ TEST (BandFilterResponse, PassSlopesPerOctave)
     // toward Nyquist barely steepens the low passes.
     constexpr double highRate = 192000.0;
 
-    for (const auto type : {highPass, lowPass})
+    for (const auto type : { highPass, lowPass })
     {
         for (int slope = 0; slope < 4; ++slope)
         {
@@ -234,12 +234,12 @@ TEST (BandFilterLimits, FrequencyIsHeldBetweenTenHertzAndJustBelowNyquist)
     };
 
     const Case cases[] = {
-        {44100.0, 5.0f, 10.0f},
-        {44100.0, 9.99f, 10.0f},
-        {44100.0, 10.0f, 10.0f},
-        {44100.0, 25000.0f, 21609.0f},
-        {44100.0, 21000.0f, 21000.0f},
-        {32000.0, 20000.0f, 15680.0f},
+        { 44100.0, 5.0f, 10.0f },
+        { 44100.0, 9.99f, 10.0f },
+        { 44100.0, 10.0f, 10.0f },
+        { 44100.0, 25000.0f, 21609.0f },
+        { 44100.0, 21000.0f, 21000.0f },
+        { 32000.0, 20000.0f, 15680.0f },
     };
 
     for (const auto& c : cases)
@@ -254,9 +254,9 @@ TEST (BandFilterLimits, QOutsideItsLimitsActsAsTheLimit)
         float actsAs;
     };
 
-    for (const auto c : {Case{0.01f, 0.05f}, Case{0.0f, 0.05f}, Case{50.0f, 40.0f}, Case{1000.0f, 40.0f}})
+    for (const auto c : { Case { 0.01f, 0.05f }, Case { 0.0f, 0.05f }, Case { 50.0f, 40.0f }, Case { 1000.0f, 40.0f } })
     {
-        for (const auto type : {bell, lowShelf, highShelf, highPass, lowPass})
+        for (const auto type : { bell, lowShelf, highShelf, highPass, lowPass })
         {
             SvfStage limited, reference;
             limited.setCoefficients (testRate, 1000.0f, 6.0f, c.q, type);
@@ -268,7 +268,7 @@ TEST (BandFilterLimits, QOutsideItsLimitsActsAsTheLimit)
 
 TEST (BandFilterBehaviour, ZeroGainBellAndShelvesPassTheSignalUnchanged)
 {
-    for (const auto type : {bell, lowShelf, highShelf})
+    for (const auto type : { bell, lowShelf, highShelf })
     {
         BandFilter filter;
         filter.update (testRate, 700.0f, 0.0f, 3.0f, type, 1);
@@ -291,7 +291,7 @@ TEST (BandFilterBehaviour, BandSignalIsBandPassForBellsAndOutputForPasses)
         bool bandIsOutput;
     };
 
-    for (const auto c : {Case{bell, 1, false}, Case{lowShelf, 3, false}, Case{highPass, 0, true}, Case{highPass, 2, true}, Case{lowPass, 3, true}})
+    for (const auto c : { Case { bell, 1, false }, Case { lowShelf, 3, false }, Case { highPass, 0, true }, Case { highPass, 2, true }, Case { lowPass, 3, true } })
     {
         BandFilter filter, stageOnly;
         filter.update (testRate, 1500.0f, 4.0f, 1.2f, c.type, c.slope);

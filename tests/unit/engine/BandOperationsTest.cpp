@@ -69,16 +69,16 @@ TEST_F (BandOperationsTest, AddBandDefaultFrequenciesAndLimits)
     };
 
     const Case cases[] = {
-        {0, 0.0f, 100.0f},
-        {3, 0.0f, 800.0f},
-        {7, 0.0f, 12800.0f},
-        {8, 0.0f, 100.0f},
-        {11, 0.0f, 800.0f},
-        {0, -50.0f, 100.0f},
-        {2, -1.0f, 400.0f},
-        {0, 5.0f, 20.0f},
-        {0, 30000.0f, 20000.0f},
-        {0, 2500.0f, 2500.0f},
+        { 0, 0.0f, 100.0f },
+        { 3, 0.0f, 800.0f },
+        { 7, 0.0f, 12800.0f },
+        { 8, 0.0f, 100.0f },
+        { 11, 0.0f, 800.0f },
+        { 0, -50.0f, 100.0f },
+        { 2, -1.0f, 400.0f },
+        { 0, 5.0f, 20.0f },
+        { 0, 30000.0f, 20000.0f },
+        { 0, 2500.0f, 2500.0f },
     };
 
     for (const auto& c : cases)
@@ -100,7 +100,7 @@ TEST_F (BandOperationsTest, AddBandDefaultFrequenciesAndLimits)
 
 TEST_F (BandOperationsTest, AddBandTakesTheLowestFreeSlotAndKeepsItsSettings)
 {
-    activate ({0, 1, 3});
+    activate ({ 0, 1, 3 });
     setParameter (processor, gainParamId (2), -7.5f);
     setParameter (processor, qParamId (2), 3.0f);
     setParameter (processor, filterTypeParamId (2), 4.0f);
@@ -112,7 +112,7 @@ TEST_F (BandOperationsTest, AddBandTakesTheLowestFreeSlotAndKeepsItsSettings)
 
     ASSERT_TRUE (processor.addBand (440.0f));
     EXPECT_EQ (processor.selectedBand.load(), 2);
-    EXPECT_EQ (processor.getActiveBandIndices(), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ (processor.getActiveBandIndices(), (std::vector<int> { 0, 1, 2, 3 }));
 
     const auto params = processor.getBandParams (2);
     EXPECT_NEAR (params.frequency, 440.0f, 0.05f);
@@ -140,10 +140,10 @@ TEST_F (BandOperationsTest, AddBandFailsWhenEverySlotIsTaken)
 TEST_F (BandOperationsTest, AddBandClearsTheSlotsRunningState)
 {
     prepareAsHost (processor, 48000.0, 512);
-    setupBand (processor, {4, bell, 1000.0f, 6.0f, 1.0f});
+    setupBand (processor, { 4, bell, 1000.0f, 6.0f, 1.0f });
     setParameter (processor, dynamicEnabledParamId (4), 1.0f);
     setParameter (processor, thresholdParamId (4), -60.0f);
-    activate ({0, 1, 2, 3});
+    activate ({ 0, 1, 2, 3 });
 
     juce::AudioBuffer<float> buffer (2, 4096);
     TestSignals::fillSine (buffer, 1000.0, 48000.0, 0.5f);
@@ -177,12 +177,12 @@ TEST_F (BandOperationsTest, RemoveBandSelection)
     };
 
     const Case cases[] = {
-        {{0, 2, 5}, 2, 2, true, 0}, // the lowest remaining band
-        {{2}, 2, 2, true, -1},      // the last band
-        {{0, 2, 5}, 5, 2, true, 5}, // an unselected band
-        {{0, 5}, 5, 3, false, 5},   // an inactive band
-        {{0}, 0, -1, false, 0},
-        {{0}, 0, 100, false, 0},
+        { { 0, 2, 5 }, 2, 2, true, 0 }, // the lowest remaining band
+        { { 2 }, 2, 2, true, -1 },      // the last band
+        { { 0, 2, 5 }, 5, 2, true, 5 }, // an unselected band
+        { { 0, 5 }, 5, 3, false, 5 },   // an inactive band
+        { { 0 }, 0, -1, false, 0 },
+        { { 0 }, 0, 100, false, 0 },
     };
 
     for (const auto& c : cases)
@@ -201,7 +201,7 @@ TEST_F (BandOperationsTest, RemoveBandSelection)
 
 TEST_F (BandOperationsTest, RemoveBandLeavesItsSoloOn)
 {
-    activate ({1, 3});
+    activate ({ 1, 3 });
     processor.setBandSolo (3, true);
     ASSERT_TRUE (processor.removeBand (3));
     EXPECT_TRUE (processor.isBandSoloed (3));
@@ -212,7 +212,7 @@ TEST_F (BandOperationsTest, SoloOnlyOnActiveBands)
     processor.setBandSolo (7, true);
     EXPECT_FALSE (processor.isBandSoloed (7));
 
-    activate ({7});
+    activate ({ 7 });
     processor.setBandSolo (7, true);
     EXPECT_TRUE (processor.isBandSoloed (7));
     processor.setBandSolo (7, false);
@@ -246,13 +246,13 @@ TEST_F (BandOperationsTest, SetParameterValueSnapsToRangeAndStep)
     };
 
     const Case cases[] = {
-        {gainParamId (3), 5.004f, 5.0f},
-        {gainParamId (3), 99.0f, 24.0f},
-        {qParamId (3), 0.0f, 0.1f},
-        {filterTypeParamId (3), 3.0f, 3.0f},
-        {activeParamId (3), 1.0f, 1.0f},
-        {frequencyParamId (3), 1000.04f, 1000.0f},
-        {ParamIds::output, -30.0f, -24.0f},
+        { gainParamId (3), 5.004f, 5.0f },
+        { gainParamId (3), 99.0f, 24.0f },
+        { qParamId (3), 0.0f, 0.1f },
+        { filterTypeParamId (3), 3.0f, 3.0f },
+        { activeParamId (3), 1.0f, 1.0f },
+        { frequencyParamId (3), 1000.04f, 1000.0f },
+        { ParamIds::output, -30.0f, -24.0f },
     };
 
     for (const auto& c : cases)
@@ -266,11 +266,11 @@ TEST_F (BandOperationsTest, SetParameterValueSnapsToRangeAndStep)
 
 TEST_F (BandOperationsTest, EveryOperationIsACompleteChangeGesture)
 {
-    activate ({0, 1});
+    activate ({ 0, 1 });
     GestureRecorder recorder (processor);
 
     const auto gesture = [] (const juce::String& id, const juce::String& value)
-    { return std::vector<juce::String>{id + " begin", id + " value " + value, id + " end"}; };
+    { return std::vector<juce::String> { id + " begin", id + " value " + value, id + " end" }; };
     const auto join = [] (std::initializer_list<std::vector<juce::String>> parts)
     {
         std::vector<juce::String> all;
@@ -283,7 +283,7 @@ TEST_F (BandOperationsTest, EveryOperationIsACompleteChangeGesture)
 
     ASSERT_TRUE (processor.addBand (5.0f));
     EXPECT_EQ (recorder.events,
-               join ({gesture ("frequency2", normalised (processor, "frequency2", 20.0f)), gesture ("active2", "1"), gesture ("range2", normalised (processor, "range2", 0.0f))}));
+               join ({ gesture ("frequency2", normalised (processor, "frequency2", 20.0f)), gesture ("active2", "1"), gesture ("range2", normalised (processor, "range2", 0.0f)) }));
 
     recorder.events.clear();
     processor.setBandSolo (1, true);

@@ -51,7 +51,7 @@ struct PlainBand
 
     void process (float* L, float* R, int numSamples, const BandParams& p)
     {
-        if (!p.active || numSamples == 0)
+        if (! p.active || numSamples == 0)
             return;
 
         frequency.setTargetValue (p.frequency);
@@ -156,9 +156,9 @@ struct PlainBand
 
 TEST (BandProcessorReference, MatchesThePlainPerSampleBandBitForBit)
 {
-    for (const auto numChannels : {2, 1})
+    for (const auto numChannels : { 2, 1 })
     {
-        for (const auto seed : {1, 2, 3, 4})
+        for (const auto seed : { 1, 2, 3, 4 })
         {
             juce::Random random (seed);
             BandProcessor band;

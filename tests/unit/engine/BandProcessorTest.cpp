@@ -49,19 +49,19 @@ TEST_F (BandProcessorChainTest, DynamicBandLowersItsGainByTheComputedReduction)
     };
 
     const Case cases[] = {
-        {"ratio 2", true, 2.0f, 0.0f, 5.0f},
-        {"ratio 2, range 3", true, 2.0f, 3.0f, 3.0f},
-        {"ratio 2, range 8 above the reduction", true, 2.0f, 8.0f, 5.0f},
-        {"ratio 1", true, 1.0f, 0.0f, 0.0f},
-        {"ratio 20", true, 20.0f, 0.0f, 11.875f / 1.475f}, // d = 0.95 (12.5 - d/2)
-        {"static", false, 2.0f, 0.0f, 0.0f},
+        { "ratio 2", true, 2.0f, 0.0f, 5.0f },
+        { "ratio 2, range 3", true, 2.0f, 3.0f, 3.0f },
+        { "ratio 2, range 8 above the reduction", true, 2.0f, 8.0f, 5.0f },
+        { "ratio 1", true, 1.0f, 0.0f, 0.0f },
+        { "ratio 20", true, 20.0f, 0.0f, 11.875f / 1.475f }, // d = 0.95 (12.5 - d/2)
+        { "static", false, 2.0f, 0.0f, 0.0f },
     };
 
     for (const auto& c : cases)
     {
         BrevantAudioProcessor p;
         prepareAsHost (p, rate, hostBlock);
-        setupBand (p, {0, bell, 1000.0f, 5.0f, 1.0f});
+        setupBand (p, { 0, bell, 1000.0f, 5.0f, 1.0f });
         setParameter (p, dynamicEnabledParamId (0), c.dynamic ? 1.0f : 0.0f);
         setParameter (p, thresholdParamId (0), -24.0f);
         setParameter (p, ratioParamId (0), c.ratio);
@@ -81,7 +81,7 @@ TEST_F (BandProcessorChainTest, DynamicBandLowersItsGainByTheComputedReduction)
 
 TEST_F (BandProcessorChainTest, RangeCapIsPublishedExactly)
 {
-    setupBand (processor, {0, bell, 1000.0f, 5.0f, 1.0f});
+    setupBand (processor, { 0, bell, 1000.0f, 5.0f, 1.0f });
     setParameter (processor, dynamicEnabledParamId (0), 1.0f);
     setParameter (processor, rangeParamId (0), 3.0f);
     auto buffer = sineBuffer (2, (int) rate, 1000.0, 0.3f);
@@ -113,11 +113,11 @@ TEST_F (BandProcessorChainTest, ChannelModesTouchOnlyTheirSignal)
     addSine (right, 1000.0, rate, 0.1f, 1.0);
     addSine (right, 300.0, rate, 0.15f);
 
-    for (const auto c : {Case{stereoChannels, Touched::both}, Case{leftChannel, Touched::leftOnly}, Case{rightChannel, Touched::rightOnly}, Case{midChannel, Touched::midOnly}, Case{sideChannel, Touched::sideOnly}})
+    for (const auto c : { Case { stereoChannels, Touched::both }, Case { leftChannel, Touched::leftOnly }, Case { rightChannel, Touched::rightOnly }, Case { midChannel, Touched::midOnly }, Case { sideChannel, Touched::sideOnly } })
     {
         BrevantAudioProcessor p;
         prepareAsHost (p, rate, hostBlock);
-        setupBand (p, {0, bell, 1000.0f, 12.0f, 2.0f, 1, c.mode});
+        setupBand (p, { 0, bell, 1000.0f, 12.0f, 2.0f, 1, c.mode });
 
         juce::AudioBuffer<float> input (2, numSamples);
         input.copyFrom (0, 0, left.data(), numSamples);
@@ -184,13 +184,13 @@ TEST (BandProcessorMono, ChannelModesOnAMonoBlock)
 
     const auto numSamples = (int) rate;
 
-    for (const auto c : {Case{stereoChannels, true}, Case{midChannel, true}, Case{leftChannel, true}, Case{sideChannel, false}, Case{rightChannel, false}})
+    for (const auto c : { Case { stereoChannels, true }, Case { midChannel, true }, Case { leftChannel, true }, Case { sideChannel, false }, Case { rightChannel, false } })
     {
         BrevantAudioProcessor p;
         useMonoLayout (p);
         ASSERT_EQ (p.getTotalNumInputChannels(), 1);
         prepareAsHost (p, rate, hostBlock);
-        setupBand (p, {0, bell, 1000.0f, 12.0f, 2.0f, 1, c.mode});
+        setupBand (p, { 0, bell, 1000.0f, 12.0f, 2.0f, 1, c.mode });
         setParameter (p, dynamicEnabledParamId (0), 1.0f);
         setParameter (p, thresholdParamId (0), -60.0f);
 
@@ -228,18 +228,18 @@ TEST_F (BandProcessorChainTest, SoloedBandPlaysItsBandSignalAlone)
     };
 
     const Case cases[] = {
-        {"bell 0 dB: unity at its centre", {1, bell, 5000.0f, 0.0f, 2.0f}, 5000.0, 0.0, -6.0},
-        {"bell +6 dB: A at its centre", {1, bell, 5000.0f, 6.0f, 2.0f}, 5000.0, 3.0, -6.0},
-        {"high pass: output over Q", {1, highPass, 100.0f, 0.0f, 0.707f}, 5000.0, 20.0 * std::log10 (1.0 / 0.707), 3.1},
+        { "bell 0 dB: unity at its centre", { 1, bell, 5000.0f, 0.0f, 2.0f }, 5000.0, 0.0, -6.0 },
+        { "bell +6 dB: A at its centre", { 1, bell, 5000.0f, 6.0f, 2.0f }, 5000.0, 3.0, -6.0 },
+        { "high pass: output over Q", { 1, highPass, 100.0f, 0.0f, 0.707f }, 5000.0, 20.0 * std::log10 (1.0 / 0.707), 3.1 },
     };
 
     for (const auto& c : cases)
     {
         BrevantAudioProcessor p;
         prepareAsHost (p, rate, hostBlock);
-        setupBand (p, {0, bell, 1000.0f, 12.0f, 1.0f});
+        setupBand (p, { 0, bell, 1000.0f, 12.0f, 1.0f });
         setupBand (p, c.soloed);
-        setupBand (p, {2, lowShelf, 200.0f, 6.0f, 0.707f});
+        setupBand (p, { 2, lowShelf, 200.0f, 6.0f, 0.707f });
         p.setBandSolo (1, true);
 
         const auto numSamples = (int) rate;
@@ -269,12 +269,12 @@ TEST_F (BandProcessorChainTest, SoloOnABandThatCannotRunSilencesEveryBand)
         bool removeSoloed;
     };
 
-    for (const auto c : {Case{"soloed band muted", true, false}, Case{"soloed band removed", false, true}})
+    for (const auto c : { Case { "soloed band muted", true, false }, Case { "soloed band removed", false, true } })
     {
         BrevantAudioProcessor p;
         prepareAsHost (p, rate, hostBlock);
-        setupBand (p, {0, bell, 1000.0f, 12.0f, 1.0f});
-        setupBand (p, {1, highPass, 2000.0f, 0.0f, 0.707f, 3});
+        setupBand (p, { 0, bell, 1000.0f, 12.0f, 1.0f });
+        setupBand (p, { 1, highPass, 2000.0f, 0.0f, 0.707f, 3 });
         p.setBandSolo (1, true);
 
         if (c.muteSoloed)
@@ -309,7 +309,7 @@ TEST (BandProcessorFreeze, BandThatDoesNotRunKeepsItsStateFrozen)
     const auto configure = [] (BrevantAudioProcessor& p)
     {
         prepareAsHost (p, rate, hostBlock);
-        setupBand (p, {0, bell, 2000.0f, 4.0f, 1.5f});
+        setupBand (p, { 0, bell, 2000.0f, 4.0f, 1.5f });
         setParameter (p, dynamicEnabledParamId (0), 1.0f);
         setParameter (p, thresholdParamId (0), -40.0f);
     };
@@ -318,13 +318,13 @@ TEST (BandProcessorFreeze, BandThatDoesNotRunKeepsItsStateFrozen)
     const auto skipped = noiseBuffer (2, 3000, 2);
     const auto last = noiseBuffer (2, 6000, 3);
 
-    for (const auto pause : {Pause::muted, Pause::inactive, Pause::soloedAway})
+    for (const auto pause : { Pause::muted, Pause::inactive, Pause::soloedAway })
     {
         BrevantAudioProcessor paused, reference;
         configure (paused);
         configure (reference);
 
-        for (auto* p : {&paused, &reference})
+        for (auto* p : { &paused, &reference })
         {
             auto a = first;
             TestSignals::processInBlocks (*p, a, hostBlock);
@@ -343,7 +343,7 @@ TEST (BandProcessorFreeze, BandThatDoesNotRunKeepsItsStateFrozen)
                 setParameter (paused, activeParamId (0), 0.0f);
                 break;
             case Pause::soloedAway:
-                setupBand (paused, {1, bell, 500.0f, 3.0f, 1.0f});
+                setupBand (paused, { 1, bell, 500.0f, 3.0f, 1.0f });
                 paused.setBandSolo (1, true);
                 break;
         }
@@ -383,7 +383,7 @@ TEST (BandProcessorSmoothing, RampLengthsAndTheFirstGlide)
         int rampSteps;
     };
 
-    for (const auto c : {Case{44100.0, 881}, Case{48000.0, 959}, Case{96000.0, 1919}})
+    for (const auto c : { Case { 44100.0, 881 }, Case { 48000.0, 959 }, Case { 96000.0, 1919 } })
     {
         BandProcessor band;
         band.prepare (c.rate);
@@ -394,7 +394,7 @@ TEST (BandProcessorSmoothing, RampLengthsAndTheFirstGlide)
         params.q = 1.0f;
 
         float sample = 0.0f;
-        float* channels[] = {&sample};
+        float* channels[] = { &sample };
         juce::dsp::AudioBlock<float> block (channels, 1, 1);
 
         for (int n = 0; n < c.rampSteps - 1; ++n)
@@ -473,7 +473,7 @@ TEST (BandProcessorReset, RequestedResetClearsRunningStateBeforeTheNextBlock)
 
 TEST_F (BandProcessorChainTest, BandParamsSnapshot)
 {
-    for (const auto band : {-1, 100, 1000})
+    for (const auto band : { -1, 100, 1000 })
     {
         const auto params = processor.getBandParams (band);
         EXPECT_FALSE (params.active);

@@ -28,7 +28,7 @@ struct HostLog : juce::AudioProcessorListener
 };
 
 using Builder = juce::String (*) (int);
-const Builder undoOrder[] = {activeParamId, frequencyParamId, gainParamId, qParamId, filterTypeParamId, filterSlopeParamId, channelModeParamId, dynamicEnabledParamId, thresholdParamId, ratioParamId, attackParamId, releaseParamId, kneeParamId, rangeParamId, soloParamId, muteParamId};
+const Builder undoOrder[] = { activeParamId, frequencyParamId, gainParamId, qParamId, filterTypeParamId, filterSlopeParamId, channelModeParamId, dynamicEnabledParamId, thresholdParamId, ratioParamId, attackParamId, releaseParamId, kneeParamId, rangeParamId, soloParamId, muteParamId };
 
 float plainValue (BrevantAudioProcessor& processor, const juce::String& id) { return processor.apvts.getRawParameterValue (id)->load(); }
 
@@ -54,7 +54,7 @@ struct MatchApply : ::testing::Test
     MatchApply()
     {
         // As a host does: the rate first, then the preparation.
-        for (auto* p : {&processor, &colour})
+        for (auto* p : { &processor, &colour })
         {
             p->setRateAndBufferSizeDetails (testRate, 512);
             p->prepareToPlay (testRate, 512);
@@ -92,7 +92,7 @@ struct MatchApply : ::testing::Test
             bool active;
             float gain, q, range;
             bool solo;
-        } earlier[] = {{3, true, 5.0f, 3.0f, 0.0f, false}, {20, true, -7.5f, 0.5f, 4.0f, true}, {50, false, 2.0f, 8.0f, 7.0f, true}, {99, true, 1.0f, 1.0f, 12.0f, false}};
+        } earlier[] = { { 3, true, 5.0f, 3.0f, 0.0f, false }, { 20, true, -7.5f, 0.5f, 4.0f, true }, { 50, false, 2.0f, 8.0f, 7.0f, true }, { 99, true, 1.0f, 1.0f, 12.0f, false } };
 
         for (const auto& e : earlier)
         {
@@ -128,22 +128,22 @@ struct MatchApply : ::testing::Test
                 juce::String id;
                 float value;
             } expected[] = {
-                {activeParamId (band), 1.0f},
-                {frequencyParamId (band), snapped (frequencyParamId (band), bell.frequency)},
-                {gainParamId (band), snapped (gainParamId (band), bell.gain)},
-                {qParamId (band), snapped (qParamId (band), bell.q)},
-                {filterTypeParamId (band), 0.0f},
-                {filterSlopeParamId (band), 1.0f},
-                {channelModeParamId (band), 0.0f},
-                {dynamicEnabledParamId (band), bell.dynamic ? 1.0f : 0.0f},
-                {thresholdParamId (band), snapped (thresholdParamId (band), bell.threshold)},
-                {ratioParamId (band), snapped (ratioParamId (band), bell.ratio)},
-                {attackParamId (band), snapped (attackParamId (band), bell.attack)},
-                {releaseParamId (band), snapped (releaseParamId (band), bell.release)},
-                {kneeParamId (band), snapped (kneeParamId (band), bell.knee)},
-                {rangeParamId (band), snapped (rangeParamId (band), bell.range)},
-                {soloParamId (band), 0.0f},
-                {muteParamId (band), 0.0f},
+                { activeParamId (band), 1.0f },
+                { frequencyParamId (band), snapped (frequencyParamId (band), bell.frequency) },
+                { gainParamId (band), snapped (gainParamId (band), bell.gain) },
+                { qParamId (band), snapped (qParamId (band), bell.q) },
+                { filterTypeParamId (band), 0.0f },
+                { filterSlopeParamId (band), 1.0f },
+                { channelModeParamId (band), 0.0f },
+                { dynamicEnabledParamId (band), bell.dynamic ? 1.0f : 0.0f },
+                { thresholdParamId (band), snapped (thresholdParamId (band), bell.threshold) },
+                { ratioParamId (band), snapped (ratioParamId (band), bell.ratio) },
+                { attackParamId (band), snapped (attackParamId (band), bell.attack) },
+                { releaseParamId (band), snapped (releaseParamId (band), bell.release) },
+                { kneeParamId (band), snapped (kneeParamId (band), bell.knee) },
+                { rangeParamId (band), snapped (rangeParamId (band), bell.range) },
+                { soloParamId (band), 0.0f },
+                { muteParamId (band), 0.0f },
             };
 
             for (const auto& e : expected)
@@ -209,7 +209,7 @@ TEST_F (MatchApply, ReplacesTheBandsWithTheFitAndKeepsAnUndoSnapshot)
     { return dynamic_cast<juce::AudioProcessorParameterWithID*> (parameters[host.changes[i]])->paramID; };
 
     for (size_t i = 0; i < 300; ++i)
-        EXPECT_EQ (idAt (i), (juce::StringArray{activeParamId ((int) i / 3), soloParamId ((int) i / 3), rangeParamId ((int) i / 3)})[(int) i % 3]);
+        EXPECT_EQ (idAt (i), (juce::StringArray { activeParamId ((int) i / 3), soloParamId ((int) i / 3), rangeParamId ((int) i / 3) })[(int) i % 3]);
 
     for (int band = 0; band < 16; ++band)
         EXPECT_EQ (idAt (300 + (size_t) band * 15 + 14), activeParamId (band));
@@ -381,7 +381,7 @@ TEST_F (MatchApply, FittedBellsUndoAKnownEqualiser)
 
     // Over the shared band the fit plus the known EQ is flat up to a level offset, whether
     // the dynamic bells rest or pull down by their whole range.
-    for (const bool lowered : {false, true})
+    for (const bool lowered : { false, true })
     {
         std::vector<double> residual;
 

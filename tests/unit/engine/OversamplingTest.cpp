@@ -40,7 +40,7 @@ void processSilence (BrevantAudioProcessor& processor, int numSamples = 512)
 
 TEST (OversamplingLatency, EveryChoiceChangeIsReportedOnceAlsoWhileBypassed)
 {
-    for (const auto bypassed : {false, true})
+    for (const auto bypassed : { false, true })
     {
         BrevantAudioProcessor processor;
         LatencyListener listener;
@@ -50,7 +50,7 @@ TEST (OversamplingLatency, EveryChoiceChangeIsReportedOnceAlsoWhileBypassed)
         processSilence (processor);
         EXPECT_TRUE (listener.reported.empty());
 
-        for (const auto index : {1, 2, 1, 3, 0})
+        for (const auto index : { 1, 2, 1, 3, 0 })
         {
             setParameter (processor, ParamIds::oversampling, (float) index);
             listener.reported.clear();
@@ -91,7 +91,7 @@ TEST (OversamplingBands, BandsArePreparedAtTheMultipliedRate)
         int factorIndex;
     };
 
-    for (const auto c : {Case{44100.0, 0}, Case{44100.0, 1}, Case{48000.0, 2}, Case{96000.0, 3}})
+    for (const auto c : { Case { 44100.0, 0 }, Case { 44100.0, 1 }, Case { 48000.0, 2 }, Case { 96000.0, 3 } })
     {
         BrevantAudioProcessor processor;
         setParameter (processor, ParamIds::oversampling, (float) c.factorIndex);
@@ -139,7 +139,7 @@ TEST (OversamplingSound, BellKeepsItsResponseAtEveryFactor)
         BrevantAudioProcessor processor;
         setParameter (processor, ParamIds::oversampling, (float) index);
         prepareAsHost (processor, rate, 512);
-        setupBand (processor, {0, bell, 1000.0f, 12.0f, 1.0f});
+        setupBand (processor, { 0, bell, 1000.0f, 12.0f, 1.0f });
 
         const auto numSamples = 48000;
         juce::AudioBuffer<float> input (2, numSamples);
@@ -160,7 +160,7 @@ TEST (OversamplingBypass, BypassDoesNotDelayTheAudio)
     setParameter (processor, ParamIds::bypass, 1.0f);
     setParameter (processor, ParamIds::output, -12.0f);
     prepareAsHost (processor, 48000.0, 512);
-    setupBand (processor, {0, bell, 1000.0f, 12.0f, 1.0f});
+    setupBand (processor, { 0, bell, 1000.0f, 12.0f, 1.0f });
 
     const auto input = noiseBuffer (2, 2048, 4);
     auto output = input;

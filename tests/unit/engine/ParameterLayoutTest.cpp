@@ -24,10 +24,18 @@ TEST_F (ParameterLayoutTest, HostOrderIdentifiersAndNames)
     ASSERT_EQ (parameters.size(), 1603);
 
     const HostIndexCase cases[] = {
-        { 0, "bypass", "Bypass" },          { 1, "output", "Output" },        { 2, "oversampling", "Oversampling" },
-        { 3, "active0", "Active 1" },       { 4, "frequency0", "Frequency 1" }, { 10, "dynamicEnabled0", "Dynamic 1" },
-        { 17, "mute0", "Mute 1" },          { 18, "active1", "Active 2" },    { 3 + 15 * 9 + 1, "frequency9", "Frequency 10" },
-        { 1502, "mute99", "Mute 100" },     { 1503, "range0", "Range 1" },    { 1602, "range99", "Range 100" },
+        { 0, "bypass", "Bypass" },
+        { 1, "output", "Output" },
+        { 2, "oversampling", "Oversampling" },
+        { 3, "active0", "Active 1" },
+        { 4, "frequency0", "Frequency 1" },
+        { 10, "dynamicEnabled0", "Dynamic 1" },
+        { 17, "mute0", "Mute 1" },
+        { 18, "active1", "Active 2" },
+        { 3 + 15 * 9 + 1, "frequency9", "Frequency 10" },
+        { 1502, "mute99", "Mute 100" },
+        { 1503, "range0", "Range 1" },
+        { 1602, "range99", "Range 100" },
     };
 
     for (const auto& c : cases)
@@ -65,11 +73,16 @@ TEST_F (ParameterLayoutTest, RangesDefaultsAndLabels)
     };
 
     const RangeCase cases[] = {
-        { "output", -24, 24, 0.01f, 1, 0, "dB" },          { "frequency7", 20, 20000, 0.1f, 0.25f, 1000, "Hz" },
-        { "gain7", -24, 24, 0.01f, 1, 0, "dB" },            { "q7", 0.1f, 18, 0.001f, 0.4f, 0.707f, "" },
-        { "threshold7", -60, 0, 0.01f, 1, -24, "dB" },      { "ratio7", 1, 20, 0.01f, 0.45f, 2, ":1" },
-        { "attack7", 0.1f, 200, 0.01f, 0.35f, 15, "ms" },   { "release7", 5, 2000, 0.1f, 0.35f, 150, "ms" },
-        { "knee7", 0, 24, 0.01f, 1, 6, "dB" },              { "range7", 0, 24, 0.01f, 1, 0, "dB" },
+        { "output", -24, 24, 0.01f, 1, 0, "dB" },
+        { "frequency7", 20, 20000, 0.1f, 0.25f, 1000, "Hz" },
+        { "gain7", -24, 24, 0.01f, 1, 0, "dB" },
+        { "q7", 0.1f, 18, 0.001f, 0.4f, 0.707f, "" },
+        { "threshold7", -60, 0, 0.01f, 1, -24, "dB" },
+        { "ratio7", 1, 20, 0.01f, 0.45f, 2, ":1" },
+        { "attack7", 0.1f, 200, 0.01f, 0.35f, 15, "ms" },
+        { "release7", 5, 2000, 0.1f, 0.35f, 150, "ms" },
+        { "knee7", 0, 24, 0.01f, 1, 6, "dB" },
+        { "range7", 0, 24, 0.01f, 1, 0, "dB" },
     };
 
     for (const auto& c : cases)

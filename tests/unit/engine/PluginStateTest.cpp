@@ -58,7 +58,7 @@ protected:
         source.prepareToPlay (learnRate, 512);
         learnNoise (source.matchEQ, MatchEQ::LearnMode::reference, 7, 21);
         learnNoise (source.matchEQ, MatchEQ::LearnMode::target, 33, 22);
-        source.matchEQ.setSettings ({80.0f, 0.15f, 12.0f});
+        source.matchEQ.setSettings ({ 80.0f, 0.15f, 12.0f });
         const auto applied = source.applyMatch();
         EXPECT_TRUE (applied.wasOk()) << applied.getErrorMessage();
 
@@ -241,7 +241,7 @@ TEST_F (PersistencePluginState, RangeEntriesAreSuppliedWhenMissing)
     for (int band = 0; band < numBands; ++band)
         withoutRanges->removeChildElement (withoutRanges->getChildByAttribute ("id", rangeParamId (band)), true);
 
-    for (const auto* stored : {xml.get(), withoutRanges.get()})
+    for (const auto* stored : { xml.get(), withoutRanges.get() })
     {
         BrevantAudioProcessor restored;
 

@@ -16,17 +16,17 @@ struct FilterShape
 };
 
 const FilterShape everyShape[] = {
-    {bell, 1},
-    {lowShelf, 1},
-    {highShelf, 1},
-    {highPass, 0},
-    {highPass, 1},
-    {highPass, 2},
-    {highPass, 3},
-    {lowPass, 0},
-    {lowPass, 1},
-    {lowPass, 2},
-    {lowPass, 3},
+    { bell, 1 },
+    { lowShelf, 1 },
+    { highShelf, 1 },
+    { highPass, 0 },
+    { highPass, 1 },
+    { highPass, 2 },
+    { highPass, 3 },
+    { lowPass, 0 },
+    { lowPass, 1 },
+    { lowPass, 2 },
+    { lowPass, 3 },
 };
 
 // Feeds noise, then silence; true when the output dies away and stays finite throughout.
@@ -52,7 +52,7 @@ bool settlesToSilence (double rate, const FilterShape& shape, float frequency, f
     {
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < blockLength; ++i)
-                if (!std::isfinite (buffer.getSample (ch, i)))
+                if (! std::isfinite (buffer.getSample (ch, i)))
                     return false;
 
         return true;
@@ -65,7 +65,7 @@ bool settlesToSilence (double rate, const FilterShape& shape, float frequency, f
         buffer.makeCopyOf (input, true);
         band.process (block, params);
 
-        if (!finite())
+        if (! finite())
             return false;
     }
 
@@ -83,7 +83,7 @@ bool settlesToSilence (double rate, const FilterShape& shape, float frequency, f
             block.clear(); // through the block: a cleared buffer would report silence without looking
             band.process (block, params);
 
-            if (!finite())
+            if (! finite())
                 return false;
 
             for (int ch = 0; ch < 2; ++ch)
@@ -112,9 +112,9 @@ TEST_P (ProcessorStabilityAtRate, EveryShapeAtTheRangeExtremesDecays)
     const auto rate = GetParam();
 
     for (const auto& shape : everyShape)
-        for (const auto frequency : {20.0f, 20000.0f})
-            for (const auto q : {0.1f, 18.0f})
-                for (const auto gain : {-24.0f, 24.0f})
+        for (const auto frequency : { 20.0f, 20000.0f })
+            for (const auto q : { 0.1f, 18.0f })
+                for (const auto gain : { -24.0f, 24.0f })
                 {
                     if ((shape.type == highPass || shape.type == lowPass) && gain < 0.0f)
                         continue; // passes ignore the gain
@@ -139,7 +139,7 @@ TEST (ProcessorStability, DynamicBandsAtExtremeSettingsStayFinite)
     for (int band = 0; band < 11; ++band)
     {
         const auto& shape = everyShape[band];
-        setupBand (processor, {band, shape.type, band % 2 == 0 ? 20.0f : 20000.0f, 24.0f, band % 3 == 0 ? 0.1f : 18.0f, shape.slope, band % 5});
+        setupBand (processor, { band, shape.type, band % 2 == 0 ? 20.0f : 20000.0f, 24.0f, band % 3 == 0 ? 0.1f : 18.0f, shape.slope, band % 5 });
         setParameter (processor, dynamicEnabledParamId (band), 1.0f);
         setParameter (processor, thresholdParamId (band), -60.0f);
         setParameter (processor, ratioParamId (band), 20.0f);
@@ -162,12 +162,12 @@ namespace
 void configureMix (BrevantAudioProcessor& processor, int oversamplingIndex)
 {
     setParameter (processor, ParamIds::oversampling, (float) oversamplingIndex);
-    setupBand (processor, {0, bell, 1000.0f, 6.0f, 1.0f});
-    setupBand (processor, {1, lowShelf, 150.0f, -4.0f, 0.707f, 1, midChannel});
-    setupBand (processor, {2, highPass, 40.0f, 0.0f, 0.9f, 2});
-    setupBand (processor, {3, bell, 3000.0f, -8.0f, 3.0f, 1, sideChannel});
-    setupBand (processor, {4, highShelf, 8000.0f, 3.0f, 0.707f, 1, rightChannel});
-    setupBand (processor, {5, lowPass, 15000.0f, 0.0f, 0.707f, 3, leftChannel});
+    setupBand (processor, { 0, bell, 1000.0f, 6.0f, 1.0f });
+    setupBand (processor, { 1, lowShelf, 150.0f, -4.0f, 0.707f, 1, midChannel });
+    setupBand (processor, { 2, highPass, 40.0f, 0.0f, 0.9f, 2 });
+    setupBand (processor, { 3, bell, 3000.0f, -8.0f, 3.0f, 1, sideChannel });
+    setupBand (processor, { 4, highShelf, 8000.0f, 3.0f, 0.707f, 1, rightChannel });
+    setupBand (processor, { 5, lowPass, 15000.0f, 0.0f, 0.707f, 3, leftChannel });
     setParameter (processor, dynamicEnabledParamId (0), 1.0f);
     setParameter (processor, thresholdParamId (0), -30.0f);
     setParameter (processor, dynamicEnabledParamId (3), 1.0f);
@@ -232,11 +232,11 @@ std::vector<int> randomCuts()
 
 TEST (ProcessorBlockSize, OutputDoesNotDependOnHowTheHostCutsTheSignal)
 {
-    for (const auto oversamplingIndex : {0, 1, 3})
+    for (const auto oversamplingIndex : { 0, 1, 3 })
     {
-        const auto reference = processCut (4096, oversamplingIndex, {4096});
+        const auto reference = processCut (4096, oversamplingIndex, { 4096 });
 
-        for (const auto& cuts : {std::vector<int>{1}, std::vector<int>{7}, std::vector<int>{64}, std::vector<int>{512}, std::vector<int>{3, 4096, 1, 700}, randomCuts()})
+        for (const auto& cuts : { std::vector<int> { 1 }, std::vector<int> { 7 }, std::vector<int> { 64 }, std::vector<int> { 512 }, std::vector<int> { 3, 4096, 1, 700 }, randomCuts() })
         {
             const auto output = processCut (4096, oversamplingIndex, cuts);
 
@@ -255,11 +255,11 @@ TEST (ProcessorBlockSize, OutputDoesNotDependOnHowTheHostCutsTheSignal)
 
 TEST (ProcessorBlockSize, BlockLongerThanPreparedIsProcessedInPreparedPieces)
 {
-    for (const auto oversamplingIndex : {0, 2, 3})
+    for (const auto oversamplingIndex : { 0, 2, 3 })
     {
-        const auto inPieces = processCut (256, oversamplingIndex, {256});
-        EXPECT_TRUE (identical (processCut (256, oversamplingIndex, {4096}), inPieces)) << "oversampling " << oversamplingIndex;
-        EXPECT_TRUE (identical (processCut (256, oversamplingIndex, {1000, 300, 30000}), inPieces)) << "oversampling " << oversamplingIndex;
+        const auto inPieces = processCut (256, oversamplingIndex, { 256 });
+        EXPECT_TRUE (identical (processCut (256, oversamplingIndex, { 4096 }), inPieces)) << "oversampling " << oversamplingIndex;
+        EXPECT_TRUE (identical (processCut (256, oversamplingIndex, { 1000, 300, 30000 }), inPieces)) << "oversampling " << oversamplingIndex;
     }
 }
 
@@ -302,9 +302,9 @@ TEST (ProcessorConcurrency, BandEditsWhileTheAudioThreadRuns)
 {
     BrevantAudioProcessor processor;
     prepareAsHost (processor, 48000.0, 256);
-    std::atomic<bool> running{true};
-    std::atomic<bool> allFinite{true};
-    std::atomic<int> blocks{0};
+    std::atomic<bool> running { true };
+    std::atomic<bool> allFinite { true };
+    std::atomic<int> blocks { 0 };
 
     std::thread audio ([&]
                        {
