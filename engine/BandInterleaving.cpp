@@ -66,11 +66,9 @@ void BandProcessor::runInterleaved (BandProcessor* const* bands, const BandParam
             }
 
             const auto r = stage.tick (left[n], right[n]);
-            left[n] = r.left;
-            right[n] = r.right;
 
             if (state.dynamic)
-                state.dynamics.processSample (std::max (std::abs (r.bandRight), std::abs (r.bandLeft)));
+                state.dynamics.processSample (std::max (std::abs (r.bandRight()), std::abs (r.bandLeft())));
         }
         else
         {

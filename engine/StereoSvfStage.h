@@ -16,8 +16,17 @@ struct StereoSvfStage
 {
     struct Tick
     {
+#if BREVANT_PACKED_STEREO_SVF
+        __m128 band;
+
+        float bandLeft() const noexcept { return _mm_cvtss_f32 (band); }
+        float bandRight() const noexcept { return _mm_cvtss_f32 (_mm_shuffle_ps (band, band, _MM_SHUFFLE (1, 1, 1, 1))); }
+#else
         float left, right;
-        float bandLeft, bandRight;
+
+        float bandLeft() const noexcept { return left; }
+        float bandRight() const noexcept { return right; }
+#endif
     };
 
 #if BREVANT_PACKED_STEREO_SVF
@@ -51,9 +60,10 @@ struct StereoSvfStage
         r.ic2eq = laneOf (ic2eq, 1);
     }
 
-    Tick tick (float left, float right) noexcept
+    // Filters the samples in place.
+    Tick tick (float& left, float& right) noexcept
     {
-        const auto x = pair (left, right);
+        const auto x = _mm_unpacklo_ps (_mm_load_ss (&left), _mm_load_ss (&right));
         const auto two = _mm_set1_ps (2.0f);
         const auto t = _mm_sub_ps (x, ic2eq);
         const auto bp = _mm_add_ps (_mm_mul_ps (a1, ic1eq), _mm_mul_ps (a2, t));
@@ -61,10 +71,9 @@ struct StereoSvfStage
         ic1eq = _mm_sub_ps (_mm_mul_ps (two, bp), ic1eq);
         ic2eq = _mm_sub_ps (_mm_mul_ps (two, lp), ic2eq);
         const auto out = _mm_add_ps (_mm_add_ps (_mm_mul_ps (m0, x), _mm_mul_ps (m1, bp)), _mm_mul_ps (m2, lp));
-        const auto both = _mm_movelh_ps (out, bp);
-        alignas (16) float values[4];
-        _mm_store_ps (values, both);
-        return { values[0], values[1], values[2], values[3] };
+        _mm_store_ss (&left, out);
+        _mm_store_ss (&right, _mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
+        return { bp };
     }
 #else
     SvfStage leftStage, rightStage;
@@ -81,11 +90,14 @@ struct StereoSvfStage
         r = rightStage;
     }
 
-    Tick tick (float left, float right) noexcept
+    // Filters the samples in place.
+    Tick tick (float& left, float& right) noexcept
     {
         const auto l = leftStage.tick (left);
         const auto r = rightStage.tick (right);
-        return { l.output, r.output, l.bandPass, r.bandPass };
+        left = l.output;
+        right = r.output;
+        return { l.bandPass, r.bandPass };
     }
 #endif
 };
