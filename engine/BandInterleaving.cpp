@@ -1,4 +1,5 @@
 #include "BandProcessor.h"
+#include "StereoSvfStage.h"
 
 #include <utility>
 
@@ -36,12 +37,16 @@ template <int count, bool singleStage>
 void BandProcessor::runInterleaved (BandProcessor* const* bands, const BandParams* params, float* left, float* right, int numSamples) noexcept
 {
     InterleavedLane lanes[(size_t) count];
+    StereoSvfStage stages[(size_t) count];
 
     for (size_t k = 0; k < (size_t) count; ++k)
     {
         auto& band = *bands[k];
         // Smoothers at their targets return them unchanged, so the refreshes may take them.
         lanes[k] = { band.filterLeft, band.filterRight, band.dynamics, band.refreshCounter, params[k].dynamicEnabled, band.frequencySmoother.getTargetValue(), band.gainSmoother.getTargetValue(), band.qSmoother.getTargetValue() };
+
+        if constexpr (singleStage)
+            stages[k].load (band.filterLeft.stages[0], band.filterRight.stages[0]);
     }
 
     const auto step = [&] (auto lane, int n) noexcept
@@ -49,16 +54,35 @@ void BandProcessor::runInterleaved (BandProcessor* const* bands, const BandParam
         constexpr int k = decltype (lane)::value;
         auto& state = lanes[k];
 
-        if (state.refreshCounter >= refreshInterval)
-            bands[k]->refreshLane (state, params[k]);
+        if constexpr (singleStage)
+        {
+            auto& stage = stages[k];
 
-        const auto rl = processLaneSample<singleStage> (state.filterLeft, left[n]);
-        const auto rr = processLaneSample<singleStage> (state.filterRight, right[n]);
-        left[n] = rl.output;
-        right[n] = rr.output;
+            if (state.refreshCounter >= refreshInterval)
+            {
+                stage.storeState (state.filterLeft.stages[0], state.filterRight.stages[0]);
+                bands[k]->refreshLane (state, params[k]);
+                stage.load (state.filterLeft.stages[0], state.filterRight.stages[0]);
+            }
 
-        if (state.dynamic)
-            state.dynamics.processSample (std::max (std::abs (rr.band), std::abs (rl.band)));
+            const auto r = stage.tick (left[n], right[n]);
+
+            if (state.dynamic)
+                state.dynamics.processSample (std::max (std::abs (r.bandRight()), std::abs (r.bandLeft())));
+        }
+        else
+        {
+            if (state.refreshCounter >= refreshInterval)
+                bands[k]->refreshLane (state, params[k]);
+
+            const auto rl = processLaneSample<singleStage> (state.filterLeft, left[n]);
+            const auto rr = processLaneSample<singleStage> (state.filterRight, right[n]);
+            left[n] = rl.output;
+            right[n] = rr.output;
+
+            if (state.dynamic)
+                state.dynamics.processSample (std::max (std::abs (rr.band), std::abs (rl.band)));
+        }
 
         ++state.refreshCounter;
     };
@@ -92,6 +116,9 @@ void BandProcessor::runInterleaved (BandProcessor* const* bands, const BandParam
 
     for (int k = 0; k < count; ++k)
     {
+        if constexpr (singleStage)
+            stages[k].storeState (lanes[k].filterLeft.stages[0], lanes[k].filterRight.stages[0]);
+
         auto& band = *bands[k];
         band.filterLeft = lanes[k].filterLeft;
         band.filterRight = lanes[k].filterRight;
