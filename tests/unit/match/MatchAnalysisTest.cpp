@@ -66,6 +66,22 @@ protected:
 
     MatchEQ engine;
 };
+// The reference that an engine whose thread is stopped learns from exactly these blocks.
+SpectralProfile referenceLearntFrom (const std::vector<AnalysisBlock>& blocks)
+{
+    MatchEQ engine;
+    engine.stopThread (-1);
+    engine.startLearning (MatchEQ::LearnMode::reference);
+
+    for (auto block : blocks)
+    {
+        block.passId = MatchEQTestAccess::activePassId (engine);
+        MatchEQTestAccess::analyse (engine, block);
+    }
+
+    engine.stopLearning();
+    return engine.getProfiles().first;
+}
 } // namespace
 
 TEST_F (MatchAnalysisTest, SineAtABinCentreGivesQuarterSquaredAmplitudeForAnyChannelCount)
@@ -223,18 +239,7 @@ TEST_F (MatchAnalysisTest, NonFiniteSilentAndStaleBlocksAddNothing)
           { b.passId -= 1; } },
     };
 
-    MatchEQ clean;
-    clean.stopThread (-1);
-    clean.startLearning (MatchEQ::LearnMode::reference);
-
-    for (auto block : good)
-    {
-        block.passId = MatchEQTestAccess::activePassId (clean);
-        MatchEQTestAccess::analyse (clean, block);
-    }
-
-    clean.stopLearning();
-    const auto expected = clean.getProfiles().first;
+    const auto expected = referenceLearntFrom (good);
     ASSERT_TRUE (expected.valid);
 
     for (const auto& c : cases)
@@ -291,20 +296,8 @@ TEST_F (MatchAnalysisTest, RateChangeRestartsThePassSums)
     EXPECT_EQ (engine.getStatus().mode, MatchEQ::LearnMode::reference) << "the pass goes on";
     engine.stopLearning();
 
-    MatchEQ only44100;
-    only44100.stopThread (-1);
-    only44100.startLearning (MatchEQ::LearnMode::reference);
-
-    for (auto block : at44100)
-    {
-        block.passId = MatchEQTestAccess::activePassId (only44100);
-        MatchEQTestAccess::analyse (only44100, block);
-    }
-
-    only44100.stopLearning();
-
     const auto profile = engine.getProfiles().first;
-    const auto expected = only44100.getProfiles().first;
+    const auto expected = referenceLearntFrom (at44100);
     EXPECT_EQ (profile.sampleRate, rate);
     EXPECT_EQ (profile.seconds, expected.seconds);
 
