@@ -312,9 +312,8 @@ TEST_F (SpectrumCurvesTest, DynamicCurveSitsTheReductionBelowTheEqCurve)
     EXPECT_TRUE (Access::dynamicCurvePath (analyzer) == Access::eqCurvePath (analyzer));
 }
 
-// The analyser keeps each band's column responses between ticks; whatever changes, the
-// curves must equal the plain evaluation bit for bit.
-TEST_F (SpectrumCurvesTest, KeptResponsesEqualThePlainEvaluationThroughChanges)
+// Whatever changes between ticks, the next tick's curves equal the plain evaluation bit for bit.
+TEST_F (SpectrumCurvesTest, CurvesEqualThePlainEvaluationThroughChanges)
 {
     juce::Random random (42);
 
