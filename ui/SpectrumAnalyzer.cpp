@@ -19,7 +19,14 @@ SpectrumAnalyzer::SpectrumAnalyzer (BrevantAudioProcessor& processorToUse) :
     startTimer (refreshPeriodMs);
 }
 
-SpectrumAnalyzer::~SpectrumAnalyzer() { stopTimer(); }
+SpectrumAnalyzer::~SpectrumAnalyzer()
+{
+    stopTimer();
+
+    // Closed in the middle of a drag or a solo click, the host still sees the gestures end and
+    // the band unsoloed, as at a release.
+    releaseMouseGestures();
+}
 
 void SpectrumAnalyzer::setDisplayRange (float rangeDb)
 {

@@ -71,6 +71,9 @@ private:
     void paintCurveLegends (juce::Graphics& g, const SpectrumScale& scale, float legendX, float legendY) const;
     void paintNodes (juce::Graphics& g, const SpectrumScale& scale) const;
 
+    // What a mouse-up ends: the solo click's solo, then the frequency and gain gestures.
+    void releaseMouseGestures();
+
     juce::RangedAudioParameter* bandParameter (juce::String (*idBuilder) (int), int band) const;
 
     BrevantAudioProcessor& processor;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EditorTimers.h"
+#include "EditorInternals.h"
 #include "MouseEvents.h"
 #include "engine/BrevantAudioProcessor.h"
 #include "ui/BrevantAudioProcessorEditor.h"
@@ -45,7 +45,7 @@ inline std::unique_ptr<BrevantAudioProcessorEditor> makeEditor (BrevantAudioProc
     auto editor = openEditor (processor);
 
     if (editor != nullptr)
-        EditorTimers::hold (*editor);
+        EditorInternals::holdTimers (*editor);
 
     return editor;
 }
