@@ -29,6 +29,16 @@ inline std::vector<BandStripButton*> bandTabs (BrevantAudioProcessorEditor& edit
     return found;
 }
 
+// The band the band editor shows, read from its heading ("Band 4"): -1 when it shows none.
+inline int bandEditorShownBand (BrevantAudioProcessorEditor& editor)
+{
+    for (auto* child : editor.bandEditor.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getText().startsWith ("Band "))
+            return label->getText().fromFirstOccurrenceOf ("Band ", false, false).getIntValue() - 1;
+
+    return -1;
+}
+
 inline std::array<juce::Timer*, 4> timers (BrevantAudioProcessorEditor& editor)
 {
     return { &editor, &editor.bandEditor, &SpectrumAnalyzerTestAccess::timer (editor.spectrumAnalyzer), &editor.matchPanel };
