@@ -34,10 +34,13 @@ double bandFrequency (int k) { return 20.0 * std::pow (1000.0, k / 127.0); }
 TEST (CapturedProfileLine, StopsBelowFortyNinePercentOfTheLearntRate)
 {
     // 0.49 x 32000 = 15680 Hz lies between bands 122 and 123; at 44100 Hz all 128 bands fit.
+    // Band 123 lies between 0.49 and 0.5 of 32500 Hz.
     ASSERT_LT (bandFrequency (122), 15680.0);
     ASSERT_GE (bandFrequency (123), 15680.0);
+    ASSERT_GE (bandFrequency (123), 0.49 * 32500.0);
+    ASSERT_LT (bandFrequency (123), 0.5 * 32500.0);
 
-    const std::pair<double, size_t> cases[] = { { 32000.0, 123 }, { 44100.0, 128 }, { 96000.0, 128 }, { 8000.0, 98 } };
+    const std::pair<double, size_t> cases[] = { { 32000.0, 123 }, { 32500.0, 123 }, { 44100.0, 128 }, { 96000.0, 128 }, { 8000.0, 98 } };
 
     for (const auto& [rate, points] : cases)
     {
