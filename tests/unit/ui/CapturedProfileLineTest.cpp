@@ -48,7 +48,9 @@ TEST (CapturedProfileLine, StopsBelowFortyNinePercentOfTheLearntRate)
         ASSERT_EQ (line.size(), points) << rate;
 
         if (! line.empty())
+        {
             EXPECT_FLOAT_EQ (line.back().x, scale.frequencyToX ((float) bandFrequency ((int) points - 1))) << rate;
+        }
     }
 }
 
