@@ -1,6 +1,5 @@
 #pragma once
 
-#include "../engine/BandParams.h"
 #include "../engine/Parameters.h"
 #include "SpectrumResponse.h"
 #include "SpectrumScale.h"
