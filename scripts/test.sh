@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the plain build, then the whole suite again under
+# Builds everything and runs every test: the plain build (with one shuffled single-process run
+# of the unit tests), then the whole suite again under
 # AddressSanitizer with UndefinedBehaviorSanitizer, then the concurrency tests under
 # ThreadSanitizer, then the fuzz targets for a bounded time.
 set -euo pipefail
@@ -24,6 +25,11 @@ run_suite() {
 }
 
 run_suite build/test "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+# The unit tests once more in a single process, shuffled and twice over, so that a test that
+# depends on what another left behind (a timer, a singleton, a pending message) shows up.
+xvfb-run -a -s "-screen 0 1920x1200x24" build/test/tests/BrevantTests --gtest_shuffle --gtest_repeat=2
+passed=$(( passed + 1 ))
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
