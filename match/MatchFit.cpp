@@ -357,7 +357,7 @@ void setThresholds (Bells& bells, const SpectralProfile& target, double rate)
 
 void addDynamics (Bells& bells, const SpectralProfile& target, const CheckGrid& checkGrid, float limit, double rate)
 {
-    const auto chosen = selectDynamicBells (findDynamicCandidates (bells, target));
+    const auto chosen = DynamicBandSelection::selectDynamicBells (DynamicBandSelection::findDynamicCandidates (bells, target));
 
     if (chosen.empty())
         return;
