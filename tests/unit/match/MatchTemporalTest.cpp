@@ -162,11 +162,12 @@ SpectralProfile learnProgramme (const Programme& programme)
 // 10·log10 (1 + (p0/p1 - 1)·e^(-t/τ)) dB; this is the area under that, in dB times τ.
 double settlingAreaDb (double fromOverTo)
 {
-    constexpr double dx = 1.0e-3;
+    constexpr int steps = 40000;
+    constexpr double dx = 40.0 / steps;
     auto area = 0.0;
 
-    for (auto x = dx / 2; x < 40.0; x += dx)
-        area += 10.0 * std::log10 (1.0 + (fromOverTo - 1.0) * std::exp (-x)) * dx;
+    for (int n = 0; n < steps; ++n)
+        area += 10.0 * std::log10 (1.0 + (fromOverTo - 1.0) * std::exp (-(n + 0.5) * dx)) * dx;
 
     return area;
 }
