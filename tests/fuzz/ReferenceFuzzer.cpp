@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (engine.loadReference (file).wasOk())
         engine.saveReference (file);
 
-    const auto element = StoredXml::parse (juce::String::createStringFromData (data, (int) size));
+    const auto element = StoredXml::parse (reinterpret_cast<const char*> (data), size);
     const auto profile = MatchEQ::readProfile (element.get());
 
     if (profile.valid)

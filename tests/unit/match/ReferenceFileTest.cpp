@@ -8,6 +8,11 @@ using namespace StoredProfileHelpers;
 
 namespace
 {
+std::unique_ptr<juce::XmlElement> parseText (const juce::String& text)
+{
+    return StoredXml::parse (text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
 class PersistenceReferenceFile : public ::testing::Test
 {
 protected:
@@ -216,9 +221,9 @@ TEST_F (PersistenceReferenceFile, DeeplyNestedTextIsRefusedBeforeParsing)
         return text;
     };
 
-    EXPECT_NE (StoredXml::parse (nested (StoredXml::maximumNestingDepth)), nullptr);
-    EXPECT_EQ (StoredXml::parse (nested (StoredXml::maximumNestingDepth + 1)), nullptr);
-    EXPECT_NE (StoredXml::parse ("<a>" + nested (200) + "<!-- <b><b><b> --><c/><![CDATA[<d><d>]]></a>"), nullptr);
+    EXPECT_NE (parseText (nested (StoredXml::maximumNestingDepth)), nullptr);
+    EXPECT_EQ (parseText (nested (StoredXml::maximumNestingDepth + 1)), nullptr);
+    EXPECT_NE (parseText ("<a>" + nested (200) + "<!-- <b><b><b> --><c/><![CDATA[<d><d>]]></a>"), nullptr);
 
     const auto file = fileNamed ("deep.bveqref");
     juce::String unclosed;
