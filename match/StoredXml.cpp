@@ -63,6 +63,9 @@ namespace
         {
             auto& builder = from (userData);
 
+            if (builder.refused)
+                return;
+
             if ((int) builder.open.size() >= maximumNestingDepth)
                 return builder.refuse();
 
@@ -86,6 +89,11 @@ namespace
         static void XMLCALL endElement (void* userData, const XML_Char*)
         {
             auto& builder = from (userData);
+
+            // A stopped parser still reports the end of the empty element it stopped in.
+            if (builder.refused)
+                return;
+
             builder.flushText();
 
             auto closed = std::move (builder.open.back());
