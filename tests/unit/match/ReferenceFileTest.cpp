@@ -236,6 +236,20 @@ TEST_F (PersistenceReferenceFile, DeeplyNestedTextIsRefusedBeforeParsing)
     EXPECT_EQ (juce::String ("Invalid Brevant EQ reference file."), engine.loadReference (file).getErrorMessage());
 }
 
+// A quote inside a start tag once hid the nesting behind it from the check before parsing, and
+// the parser then ran out of stack.
+TEST_F (PersistenceReferenceFile, QuoteInsideAStartTagHidesNoNesting)
+{
+    const auto text = "<BrevantEQReference><b ' >" + juce::String::repeatedString ("<c>", 43000);
+    ASSERT_EQ (129026, text.getNumBytesAsUTF8());
+    const auto file = fileNamed ("quote.bveqref");
+    ASSERT_TRUE (file.replaceWithText (text));
+
+    MatchEQ engine;
+    EXPECT_EQ (juce::String ("Invalid Brevant EQ reference file."), engine.loadReference (file).getErrorMessage());
+    EXPECT_FALSE (engine.getStatus().hasReference);
+}
+
 TEST_F (PersistenceReferenceFile, FailedSaveLeavesTheExistingFileAlone)
 {
     MatchEQ engine;
