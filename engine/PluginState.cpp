@@ -118,14 +118,20 @@ RestoredValues prepareEntries (juce::ValueTree& tree, const juce::Array<juce::Au
 // The framework skips a parameter whose plain value did not change, so a switch keeps an
 // in-between normalised value that a host wrote (0.53 where the state holds on). Every
 // parameter is brought to the normalised form of its restored value, and the host is told.
-void settleNormalisedValues (const RestoredValues& restored)
+void settleNormalisedValues (const RestoredValues& restored, const juce::Array<juce::AudioProcessorParameter*>& parameters)
 {
-    for (const auto& [parameter, plainValue] : restored.plainValues)
+    for (auto* parameter : parameters)
     {
-        const auto normalised = parameter->convertTo0to1 (plainValue);
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        const auto found = restored.plainValues.find (ranged);
 
-        if (parameter->getValue() != normalised)
-            parameter->setValueNotifyingHost (normalised);
+        if (found == restored.plainValues.end())
+            continue;
+
+        const auto normalised = ranged->convertTo0to1 (found->second);
+
+        if (ranged->getValue() != normalised)
+            ranged->setValueNotifyingHost (normalised);
     }
 }
 } // namespace
@@ -164,13 +170,13 @@ void BrevantAudioProcessor::setStateInformation (const void* data, int sizeInByt
             xml->removeChildElement (matchState, true);
 
         auto tree = juce::ValueTree::fromXml (*xml);
-        const auto restored = prepareEntries (tree, getParameters(), indexParameters (getParameters()));
+        auto restored = prepareEntries (tree, getParameters(), indexParameters (getParameters()));
         apvts.replaceState (tree);
 
-        for (const auto& [element, identifier] : restored.hiddenIdentifiers)
-            juce::ValueTree (element).setProperty (idProperty, identifier, nullptr);
+        for (auto& [element, identifier] : restored.hiddenIdentifiers)
+            element.setProperty (idProperty, identifier, nullptr);
 
-        settleNormalisedValues (restored);
+        settleNormalisedValues (restored, getParameters());
     }
 
     const auto active = getActiveBandIndices();
