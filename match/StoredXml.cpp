@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <expat.h>
+#include <unordered_map>
 
 namespace StoredXml
 {
@@ -43,6 +44,17 @@ namespace
 
         static TreeBuilder& from (void* userData) { return *static_cast<TreeBuilder*> (userData); }
 
+        // A stored form repeats a handful of names thousands of times; each is pooled once.
+        const juce::Identifier& identifierFor (const XML_Char* name)
+        {
+            auto found = identifiers.find (name);
+
+            if (found == identifiers.end())
+                found = identifiers.emplace (name, juce::Identifier (juce::String::fromUTF8 (name))).first;
+
+            return found->second;
+        }
+
         void refuse()
         {
             refused = true;
@@ -78,10 +90,10 @@ namespace
                 return builder.refuse();
 
             builder.flushText();
-            auto element = std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (name));
+            auto element = std::make_unique<juce::XmlElement> (builder.identifierFor (name));
 
             for (int i = 0; i < numAttributes; ++i)
-                element->setAttribute (juce::Identifier (juce::String::fromUTF8 (attributes[2 * i])), juce::String::fromUTF8 (attributes[2 * i + 1]));
+                element->setAttribute (builder.identifierFor (attributes[2 * i]), juce::String::fromUTF8 (attributes[2 * i + 1]));
 
             builder.open.push_back ({ std::move (element), {} });
         }
@@ -131,6 +143,7 @@ namespace
         XML_Parser parser;
         std::vector<OpenElement> open;
         std::string pendingText;
+        std::unordered_map<std::string, juce::Identifier> identifiers;
         std::unique_ptr<juce::XmlElement> root;
         bool refused = false;
     };

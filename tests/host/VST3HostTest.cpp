@@ -238,11 +238,20 @@ protected:
     std::uniform_real_distribution<float> anyValue { 0.0f, 1.0f };
 };
 
-TEST_F (VST3HostRestore, EachParameterReadsBackTheRestoredValue)
+// Every parameter in turn, in four shards of consecutive parameters so that each stays quick.
+class VST3HostRestoreEach : public VST3HostRestore,
+                            public ::testing::WithParamInterface<int>
 {
-    const auto& parameters = plugin->getParameters();
+};
 
-    for (int i = 0; i < parameters.size(); ++i)
+TEST_P (VST3HostRestoreEach, ParameterReadsBackTheRestoredValue)
+{
+    constexpr int numShards = 4;
+    const auto& parameters = plugin->getParameters();
+    const auto shardSize = (parameters.size() + numShards - 1) / numShards;
+    const auto first = GetParam() * shardSize;
+
+    for (int i = first; i < std::min (first + shardSize, parameters.size()); ++i)
     {
         auto* parameter = parameters[i];
         const auto before = parameter->getValue();
@@ -253,6 +262,8 @@ TEST_F (VST3HostRestore, EachParameterReadsBackTheRestoredValue)
 
     expectStoredValues();
 }
+
+INSTANTIATE_TEST_SUITE_P (Shards, VST3HostRestoreEach, ::testing::Range (0, 4));
 
 TEST_F (VST3HostRestore, AllParametersAtOnceReadBackTheRestoredValues)
 {
