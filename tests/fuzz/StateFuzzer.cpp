@@ -18,16 +18,34 @@ void check (bool condition, const char* what)
     }
 }
 
-void checkParameters (const BrevantAudioProcessor& processor)
+// Each parameter with the raw value the audio thread reads, looked up once.
+struct CheckedParameter
 {
+    const juce::RangedAudioParameter* parameter;
+    const std::atomic<float>* plainValue;
+};
+
+std::vector<CheckedParameter> checkedParameters (const BrevantAudioProcessor& processor)
+{
+    std::vector<CheckedParameter> checked;
+
     for (auto* parameter : processor.getParameters())
     {
         const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter);
         check (ranged != nullptr, "a parameter is not ranged");
+        checked.push_back ({ ranged, processor.apvts.getRawParameterValue (ranged->paramID) });
+    }
 
-        const auto& range = ranged->getNormalisableRange();
-        const auto plain = processor.apvts.getRawParameterValue (ranged->paramID)->load();
-        const auto normalised = ranged->getValue();
+    return checked;
+}
+
+void checkParameters (const std::vector<CheckedParameter>& parameters)
+{
+    for (const auto& [parameter, plainValue] : parameters)
+    {
+        const auto& range = parameter->getNormalisableRange();
+        const auto plain = plainValue->load();
+        const auto normalised = parameter->getValue();
         check (std::isfinite (plain) && plain >= range.start && plain <= range.end, "a plain value is not finite or out of range");
         check (std::isfinite (normalised) && normalised >= 0.0f && normalised <= 1.0f, "a normalised value is not finite or out of range");
     }
@@ -90,15 +108,16 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     auto& processor = preparedProcessor();
+    static const auto parameters = checkedParameters (processor);
 
     processor.setStateInformation (data, (int) std::min (size, (size_t) std::numeric_limits<int>::max()));
-    checkParameters (processor);
+    checkParameters (parameters);
     checkNoiseComesOutFinite (processor);
 
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
     processor.setStateInformation (saved.getData(), (int) saved.getSize());
-    checkParameters (processor);
+    checkParameters (parameters);
 
     juce::MemoryBlock savedAgain;
     processor.getStateInformation (savedAgain);
