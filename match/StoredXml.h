@@ -3,11 +3,11 @@
 #include <juce_core/juce_core.h>
 
 // The one reader of stored XML that comes from outside: reference files and plug-in state
-// blocks. The text goes through a streaming parser that checks it whole before any tree exists,
-// and the tree is built from the parser's events without recursion. Nothing this plug-in writes
-// holds a document type declaration, a processing instruction, an entity reference other than
-// the five predefined ones or a character reference, or nests deeply, so text holding any of
-// them is refused, as is text that is not well-formed.
+// blocks. A streaming parser reads the text, the tree is built from its events without
+// recursion, and a tree is handed out only when the whole text passed. Nothing this plug-in
+// writes holds a document type declaration, a processing instruction, an entity reference
+// other than the five predefined ones and character references, or deep nesting, so text
+// holding any of them is refused, as is text that is not well-formed.
 namespace StoredXml
 {
 // Far deeper than any stored form nests (a state block reaches five levels).
