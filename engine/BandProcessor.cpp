@@ -17,16 +17,39 @@ void BandProcessor::prepare (double rate) noexcept
 
 void BandProcessor::reset() noexcept
 {
+    restartFromSilence();
+    publishedGainChange.store (0.0f);
+    refreshCounter = refreshInterval;
+}
+
+bool BandProcessor::hasFiniteState() const noexcept
+{
+    // x - x is 0 for every finite x and NaN otherwise, so one sum tests all states at once.
+    const float states[] = { filterLeft.stages[0].ic1eq, filterLeft.stages[0].ic2eq, filterLeft.stages[1].ic1eq, filterLeft.stages[1].ic2eq, filterLeft.onePoleState, filterRight.stages[0].ic1eq, filterRight.stages[0].ic2eq, filterRight.stages[1].ic1eq, filterRight.stages[1].ic2eq, filterRight.onePoleState, dynamics.meanSquare, dynamics.envelope };
+    auto sum = 0.0f;
+
+    for (const auto state : states)
+        sum += state - state;
+
+    return sum == 0.0f;
+}
+
+void BandProcessor::restartFromSilence() noexcept
+{
     filterLeft.resetState();
     filterRight.resetState();
     dynamics.reset();
-    publishedGainChange.store (0.0f);
-    refreshCounter = refreshInterval;
 }
 
 void BandProcessor::refreshCoefficients (float frequency, float gain, float q, const BandParams& params) noexcept
 {
     refreshCounter = 0;
+
+    // A state that overflowed or took in a NaN would stay so for good; the band starts again
+    // from silence, as a fresh band would, and its gain change reads 0 again.
+    if (! hasFiniteState())
+        restartFromSilence();
+
     auto reduction = params.dynamicEnabled ? dynamics.getGainReductionDb() : 0.0f;
 
     if (params.range > 0.0f && params.range < reduction)

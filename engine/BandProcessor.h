@@ -67,6 +67,8 @@ private:
 
     CoefficientInputs lastLeftInputs, lastRightInputs;
 
+    bool hasFiniteState() const noexcept;
+    void restartFromSilence() noexcept;
     void refreshCoefficients (float frequency, float gain, float q, const BandParams& params) noexcept;
     // A band's working state while it runs interleaved: copies on the stack, which the
     // compiler knows the sample stores cannot touch, so the filter states need not be

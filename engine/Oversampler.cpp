@@ -1,5 +1,8 @@
 #include "Oversampler.h"
 
+#include <cstdint>
+#include <cstring>
+
 void Oversampler::prepare (int newBlockSize, int channelCount)
 {
     // The block callback cuts host blocks into pieces of this size, so it must be at least 1.
@@ -41,10 +44,41 @@ juce::dsp::AudioBlock<float> Oversampler::processSamplesUp (const juce::dsp::Aud
     return oversampling->processSamplesUp (block);
 }
 
+namespace
+{
+bool holdsNonFinite (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    // An exponent of all ones is an infinity or a NaN; the bit test keeps the scan branch-free.
+    std::uint32_t allOnes = 0;
+
+    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+    {
+        const auto* samples = block.getChannelPointer (ch);
+
+        for (size_t i = 0; i < block.getNumSamples(); ++i)
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, samples + i, sizeof (bits));
+            allOnes |= (bits & 0x7f800000u) == 0x7f800000u ? 1u : 0u;
+        }
+    }
+
+    return allOnes != 0;
+}
+} // namespace
+
 void Oversampler::processSamplesDown (juce::dsp::AudioBlock<float>& block) noexcept
 {
-    if (oversampling != nullptr)
-        oversampling->processSamplesDown (block);
+    if (oversampling == nullptr)
+        return;
+
+    oversampling->processSamplesDown (block);
+
+    // The up- and down-sampling filters keep the state a non-finite sample left in them for
+    // good; a result that is not finite clears them (no allocation), so the next finite input
+    // comes out finite again.
+    if (holdsNonFinite (block))
+        oversampling->reset();
 }
 
 int Oversampler::getFactor() const noexcept
