@@ -17,13 +17,17 @@ struct AnalyserFifo
 
     void pushSamples (const float* data, int numSamples) noexcept
     {
+        // The index lives in a register for the loop: kept in the member, every sample's store
+        // into samples would make the compiler reload it.
+        auto index = writeIndex;
+
         for (int i = 0; i < numSamples; ++i)
         {
-            samples[(size_t) writeIndex] = data[i];
+            samples[(size_t) index] = data[i];
 
-            if (++writeIndex == size)
+            if (++index == size)
             {
-                writeIndex = 0;
+                index = 0;
 
                 if (! blockReady.load (std::memory_order_acquire))
                 {
@@ -32,5 +36,7 @@ struct AnalyserFifo
                 }
             }
         }
+
+        writeIndex = index;
     }
 };
