@@ -70,18 +70,6 @@ void BandProcessor::refreshCoefficients (float frequency, float gain, float q, c
         updateFilter (filterRight, lastRightInputs, inputs);
 }
 
-void BandProcessor::refreshLane (InterleavedLane& lane, const BandParams& params) noexcept
-{
-    filterLeft = lane.filterLeft;
-    filterRight = lane.filterRight;
-    dynamics = lane.dynamics;
-    refreshCoefficients (lane.frequency, lane.gain, lane.q, params);
-    lane.filterLeft = filterLeft;
-    lane.filterRight = filterRight;
-    lane.dynamics = dynamics;
-    lane.refreshCounter = refreshCounter;
-}
-
 void BandProcessor::updateFilter (BandFilter& filter, CoefficientInputs& last, const CoefficientInputs& inputs) noexcept
 {
     if (inputs == last)
@@ -223,11 +211,6 @@ bool BandProcessor::beginBlock (const juce::dsp::AudioBlock<float>& block, const
     gainSmoother.setTargetValue (params.gain);
     dynamics.setParameters (params.threshold, params.ratio, params.attack, params.release, params.knee);
     return true;
-}
-
-bool BandProcessor::canRunInterleaved (const BandParams& params, bool hasRight) const noexcept
-{
-    return hasRight && ! params.soloMode && params.channelMode == stereoChannels && ! frequencySmoother.isSmoothing() && ! qSmoother.isSmoothing() && ! gainSmoother.isSmoothing();
 }
 
 void BandProcessor::processBegun (juce::dsp::AudioBlock<float>& block, const BandParams& params) noexcept
