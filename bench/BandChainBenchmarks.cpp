@@ -52,7 +52,11 @@ void runChain (benchmark::State& state, int numBells, int numDynamic, int oversa
 
     for (auto _ : state)
     {
-        buffer.makeCopyOf (source, true);
+        // Channel by channel with the framework's vector copy: the buffer's own converting copy
+        // runs sample by sample and would cost more than an inactive chain.
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::copy (buffer.getWritePointer (ch), source.getReadPointer (ch), chainBlockSize);
+
         processor.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -17,15 +18,18 @@ struct AnalyserFifo
 
     void pushSamples (const float* data, int numSamples) noexcept
     {
-        // The index lives in a register for the loop: kept in the member, every sample's store
-        // into samples would make the compiler reload it.
+        // Copied in runs up to the end of the ring, with the index in a register: kept in the
+        // member and tested for the wrap at every sample, the loop could not be vectorised.
         auto index = writeIndex;
 
-        for (int i = 0; i < numSamples; ++i)
+        for (int done = 0; done < numSamples;)
         {
-            samples[(size_t) index] = data[i];
+            const auto count = std::min (numSamples - done, size - index);
+            std::copy_n (data + done, count, samples.data() + index);
+            done += count;
+            index += count;
 
-            if (++index == size)
+            if (index == size)
             {
                 index = 0;
 

@@ -14,6 +14,7 @@ struct AvxLanes
     using Vector = __m256;
     using Mask = __m256;
 
+    static constexpr int maxRegistersHeld = 4;
     static constexpr int width = 8;
 
     static Vector load (const float* p) noexcept { return _mm256_load_ps (p); }

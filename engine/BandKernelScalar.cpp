@@ -16,6 +16,7 @@ struct ScalarLanes
         bool left, right;
     };
 
+    static constexpr int maxRegistersHeld = 4;
     static constexpr int width = 2;
 
     static Vector load (const float* p) noexcept { return { p[0], p[1] }; }

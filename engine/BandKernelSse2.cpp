@@ -11,6 +11,7 @@ struct Sse2Lanes
     using Vector = __m128;
     using Mask = __m128;
 
+    static constexpr int maxRegistersHeld = 4;
     static constexpr int width = 4;
 
     static Vector load (const float* p) noexcept { return _mm_load_ps (p); }

@@ -43,6 +43,112 @@ inline void tick (BandKernelLanes& lanes, int offset, typename Lanes::Vector& pr
         Lanes::store (history + offset, bp);
 }
 
+template <int index>
+struct RegisterIndex
+{
+    static constexpr int value = index;
+};
+
+template <int... indices>
+struct RegisterIndices
+{
+};
+
+template <int count, int... indices>
+struct MakeRegisterIndices : MakeRegisterIndices<count - 1, count - 1, indices...>
+{
+};
+
+template <int... indices>
+struct MakeRegisterIndices<0, indices...>
+{
+    using Type = RegisterIndices<indices...>;
+};
+
+template <typename Function, int... indices>
+inline void forEachRegister (Function&& function, RegisterIndices<indices...>) noexcept
+{
+    (function (RegisterIndex<indices> {}), ...);
+}
+
+// Steps in which every band has a sample, for a pass of few enough registers that their
+// states and outputs stay in registers from step to step instead of going through memory.
+template <typename Lanes, int numRegisters>
+inline void runFullStepsInRegisters (BandKernelLanes& lanes, const BandKernelSamples& samples, int firstStep, int endStep, int recordFirst, int recordEnd) noexcept
+{
+    using Vector = typename Lanes::Vector;
+    constexpr int width = Lanes::width;
+    const auto registers = typename MakeRegisterIndices<numRegisters>::Type {};
+    const int lastLane = 2 * (lanes.numBands - 1);
+    const auto two = Lanes::broadcast (2.0f);
+    constexpr unsigned registerCount = numRegisters;
+    Vector ic1eq[registerCount], ic2eq[registerCount], output[registerCount];
+
+    forEachRegister ([&] (auto index) noexcept
+                     {
+        constexpr int r = decltype (index)::value;
+        ic1eq[r] = Lanes::load (lanes.ic1eq + r * width);
+        ic2eq[r] = Lanes::load (lanes.ic2eq + r * width);
+        output[r] = Lanes::load (lanes.output + r * width); },
+                     registers);
+
+    for (int step = firstStep; step < endStep; ++step)
+    {
+        auto previous = Lanes::inputPair (samples.left[step], samples.right[step]);
+        auto* history = lanes.bandPassHistory[step & (BandKernelLanes::historyLength - 1)];
+
+        forEachRegister ([&] (auto index) noexcept
+                         {
+            constexpr int r = decltype (index)::value;
+            constexpr int offset = r * width;
+            const auto x = Lanes::shiftIn (previous, output[r]);
+            previous = output[r];
+            const auto a2 = Lanes::load (lanes.a2 + offset);
+            const auto t = Lanes::sub (x, ic2eq[r]);
+            const auto bp = Lanes::add (Lanes::mul (Lanes::load (lanes.a1 + offset), ic1eq[r]), Lanes::mul (a2, t));
+            const auto lp = Lanes::add (Lanes::add (ic2eq[r], Lanes::mul (a2, ic1eq[r])), Lanes::mul (Lanes::load (lanes.a3 + offset), t));
+            ic1eq[r] = Lanes::sub (Lanes::mul (two, bp), ic1eq[r]);
+            ic2eq[r] = Lanes::sub (Lanes::mul (two, lp), ic2eq[r]);
+            output[r] = Lanes::add (Lanes::add (Lanes::mul (Lanes::load (lanes.m0 + offset), x), Lanes::mul (Lanes::load (lanes.m1 + offset), bp)), Lanes::mul (Lanes::load (lanes.m2 + offset), lp));
+
+            if (r >= recordFirst && r < recordEnd)
+                Lanes::store (history + offset, bp); },
+                         registers);
+
+        Lanes::store (lanes.output + (numRegisters - 1) * width, output[numRegisters - 1]);
+        const int done = step - (lanes.numBands - 1);
+        samples.left[done] = lanes.output[lastLane];
+        samples.right[done] = lanes.output[lastLane + 1];
+    }
+
+    forEachRegister ([&] (auto index) noexcept
+                     {
+        constexpr int r = decltype (index)::value;
+        Lanes::store (lanes.ic1eq + r * width, ic1eq[r]);
+        Lanes::store (lanes.ic2eq + r * width, ic2eq[r]);
+        Lanes::store (lanes.output + r * width, output[r]); },
+                     registers);
+}
+
+template <typename Lanes, int numRegisters>
+inline bool runFullStepsInRegistersUpTo (int count, BandKernelLanes& lanes, const BandKernelSamples& samples, int firstStep, int endStep, int recordFirst, int recordEnd) noexcept
+{
+    if constexpr (numRegisters == 0)
+    {
+        return false;
+    }
+    else
+    {
+        if (count == numRegisters)
+        {
+            runFullStepsInRegisters<Lanes, numRegisters> (lanes, samples, firstStep, endStep, recordFirst, recordEnd);
+            return true;
+        }
+
+        return runFullStepsInRegistersUpTo<Lanes, numRegisters - 1> (count, lanes, samples, firstStep, endStep, recordFirst, recordEnd);
+    }
+}
+
 template <typename Lanes>
 inline void run (BandKernelLanes& lanes, const BandKernelSamples& samples, int firstStep, int endStep) noexcept
 {
@@ -55,8 +161,17 @@ inline void run (BandKernelLanes& lanes, const BandKernelSamples& samples, int f
     const int recordEnd = (lanes.recordEndLane + width - 1) / width;
     const auto two = Lanes::broadcast (2.0f);
 
+    const int fullFirst = firstStep > numBands - 1 ? firstStep : numBands - 1;
+    const int fullEnd = endStep < numSamples ? endStep : numSamples;
+
     for (int step = firstStep; step < endStep; ++step)
     {
+        if (step == fullFirst && fullFirst < fullEnd && runFullStepsInRegistersUpTo<Lanes, Lanes::maxRegistersHeld> (numRegisters, lanes, samples, fullFirst, fullEnd, recordFirst, recordEnd))
+        {
+            step = fullEnd - 1;
+            continue;
+        }
+
         const auto hasInput = step < numSamples;
         auto previous = hasInput ? Lanes::inputPair (samples.left[step], samples.right[step]) : Lanes::broadcast (0.0f);
         auto* history = lanes.bandPassHistory[step & (BandKernelLanes::historyLength - 1)];
