@@ -1,5 +1,6 @@
 #include "BandKernel.h"
 #include "BandProcessor.h"
+#include "NonFinite.h"
 
 namespace
 {
@@ -78,14 +79,53 @@ void BandProcessor::refreshInKernel (BandKernelLanes& lanes, int band, const Ban
     loadState (lanes, right, filterRight.stages[0]);
 }
 
-void BandProcessor::feedDetector (const BandKernelLanes& lanes, int band, int fromSample, int toSample) noexcept
+// Feeds each dynamic band's detector the samples the pass has finished for it since its last
+// feed (band k has finished the samples before doneSteps - k). The bands take turns sample by
+// sample, so that their independent detector recurrences overlap.
+void BandProcessor::feedDetectors (BandProcessor* const* bands, const int* dynamicBands, int numDynamic, const BandKernelLanes& lanes, int* fedTo, int doneSteps, int numSamples) noexcept
 {
-    for (int n = fromSample; n < toSample; ++n)
+    auto longest = 0;
+
+    for (int i = 0; i < numDynamic; ++i)
     {
-        const auto* bandPass = lanes.bandPassHistory[(n + band) & (BandKernelLanes::historyLength - 1)];
-        dynamics.processSample (std::max (std::abs (bandPass[2 * band + 1]), std::abs (bandPass[2 * band])));
+        const auto k = dynamicBands[i];
+        longest = std::max (longest, std::min (doneSteps - k, numSamples) - fedTo[k]);
+    }
+
+    for (int j = 0; j < longest; ++j)
+    {
+        for (int i = 0; i < numDynamic; ++i)
+        {
+            const auto k = dynamicBands[i];
+            const auto n = fedTo[k] + j;
+
+            if (n >= std::min (doneSteps - k, numSamples))
+                continue;
+
+            const auto* bandPass = lanes.bandPassHistory[(n + k) & (BandKernelLanes::historyLength - 1)];
+            bands[k]->dynamics.processSample (std::max (std::abs (bandPass[2 * k + 1]), std::abs (bandPass[2 * k])));
+        }
+    }
+
+    for (int i = 0; i < numDynamic; ++i)
+    {
+        const auto k = dynamicBands[i];
+        fedTo[k] = std::max (fedTo[k], std::min (doneSteps - k, numSamples));
     }
 }
+
+namespace
+{
+bool anyNonFiniteState (const BandKernelLanes& lanes, int numLanes) noexcept
+{
+    std::uint32_t found = 0;
+
+    for (int lane = 0; lane < numLanes; ++lane)
+        found |= nonFiniteBit (lanes.ic1eq[lane]) | nonFiniteBit (lanes.ic2eq[lane]);
+
+    return found != 0;
+}
+} // namespace
 
 void BandProcessor::processKernelGroup (BandProcessor* const* bands, const BandParams* params, int count, float* left, float* right, int numSamples, BandKernelLanes& lanes) noexcept
 {
@@ -97,6 +137,8 @@ void BandProcessor::processKernelGroup (BandProcessor* const* bands, const BandP
     int firstRefresh[BandKernelLanes::maxBands];
     int nextRefresh[BandKernelLanes::maxBands];
     int detectorFedTo[BandKernelLanes::maxBands];
+    int dynamicBands[BandKernelLanes::maxBands];
+    int numDynamic = 0;
     bool stops[BandKernelLanes::maxBands];
     int stoppingBands[BandKernelLanes::maxBands];
     int numStopping = 0;
@@ -124,6 +166,7 @@ void BandProcessor::processKernelGroup (BandProcessor* const* bands, const BandP
 
         if (params[k].dynamicEnabled)
         {
+            dynamicBands[numDynamic++] = k;
             lanes.recordFirstLane = std::min (lanes.recordFirstLane, 2 * k);
             lanes.recordEndLane = std::max (lanes.recordEndLane, 2 * k + 2);
         }
@@ -147,6 +190,7 @@ void BandProcessor::processKernelGroup (BandProcessor* const* bands, const BandP
 
         runBandKernelSteps (lanes, samples, step, stop);
         step = stop;
+        feedDetectors (bands, dynamicBands, numDynamic, lanes, detectorFedTo, step, numSamples);
 
         for (int i = 0; i < numStopping; ++i)
         {
@@ -155,24 +199,16 @@ void BandProcessor::processKernelGroup (BandProcessor* const* bands, const BandP
             if (nextRefresh[k] >= numSamples || nextRefresh[k] + k != stop)
                 continue;
 
-            auto& band = *bands[k];
-
-            if (params[k].dynamicEnabled)
-                band.feedDetector (lanes, k, detectorFedTo[k], nextRefresh[k]);
-
-            detectorFedTo[k] = nextRefresh[k];
-            band.refreshInKernel (lanes, k, params[k]);
+            bands[k]->refreshInKernel (lanes, k, params[k]);
             nextRefresh[k] += refreshInterval;
         }
     }
 
+    const auto poisoned = anyNonFiniteState (lanes, 2 * count);
+
     for (int k = 0; k < count; ++k)
     {
         auto& band = *bands[k];
-
-        if (params[k].dynamicEnabled)
-            band.feedDetector (lanes, k, detectorFedTo[k], numSamples);
-
         storeState (lanes, 2 * k, band.filterLeft.stages[0]);
         storeState (lanes, 2 * k + 1, band.filterRight.stages[0]);
 
@@ -190,7 +226,7 @@ void BandProcessor::processKernelGroup (BandProcessor* const* bands, const BandP
             band.refreshCounter += numSamples;
         }
 
-        if (! band.hasFiniteState())
+        if (poisoned && ! band.hasFiniteState())
             band.restartFromSilence();
     }
 }

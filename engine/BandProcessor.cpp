@@ -1,5 +1,7 @@
 #include "BandProcessor.h"
 
+#include "NonFinite.h"
+
 void BandProcessor::prepare (double rate) noexcept
 {
     sampleRate = std::max (rate, 1.0);
@@ -24,14 +26,13 @@ void BandProcessor::reset() noexcept
 
 bool BandProcessor::hasFiniteState() const noexcept
 {
-    // x - x is 0 for every finite x and NaN otherwise, so one sum tests all states at once.
     const float states[] = { filterLeft.stages[0].ic1eq, filterLeft.stages[0].ic2eq, filterLeft.stages[1].ic1eq, filterLeft.stages[1].ic2eq, filterLeft.onePoleState, filterRight.stages[0].ic1eq, filterRight.stages[0].ic2eq, filterRight.stages[1].ic1eq, filterRight.stages[1].ic2eq, filterRight.onePoleState, dynamics.meanSquare, dynamics.envelope };
-    auto sum = 0.0f;
+    std::uint32_t found = 0;
 
     for (const auto state : states)
-        sum += state - state;
+        found |= nonFiniteBit (state);
 
-    return sum == 0.0f;
+    return found == 0;
 }
 
 void BandProcessor::restartFromSilence() noexcept

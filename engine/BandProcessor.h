@@ -70,7 +70,7 @@ private:
     void refreshCoefficients (float frequency, float gain, float q, const BandParams& params) noexcept;
     bool refreshChangesNothing (const BandParams& params) const noexcept;
     void refreshInKernel (BandKernelLanes& lanes, int band, const BandParams& params) noexcept;
-    void feedDetector (const BandKernelLanes& lanes, int band, int fromSample, int toSample) noexcept;
+    static void feedDetectors (BandProcessor* const* bands, const int* dynamicBands, int numDynamic, const BandKernelLanes& lanes, int* fedTo, int doneSteps, int numSamples) noexcept;
 
     template <int mode, bool solo>
     void processSamples (float* left, float* right, int numSamples, const BandParams& params) noexcept;

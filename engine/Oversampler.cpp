@@ -1,7 +1,6 @@
 #include "Oversampler.h"
 
-#include <cstdint>
-#include <cstring>
+#include "NonFinite.h"
 
 void Oversampler::prepare (int newBlockSize, int channelCount)
 {
@@ -48,22 +47,17 @@ namespace
 {
 bool holdsNonFinite (const juce::dsp::AudioBlock<float>& block) noexcept
 {
-    // An exponent of all ones is an infinity or a NaN; the bit test keeps the scan branch-free.
-    std::uint32_t allOnes = 0;
+    std::uint32_t found = 0;
 
     for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
     {
         const auto* samples = block.getChannelPointer (ch);
 
         for (size_t i = 0; i < block.getNumSamples(); ++i)
-        {
-            std::uint32_t bits;
-            std::memcpy (&bits, samples + i, sizeof (bits));
-            allOnes |= (bits & 0x7f800000u) == 0x7f800000u ? 1u : 0u;
-        }
+            found |= nonFiniteBit (samples[i]);
     }
 
-    return allOnes != 0;
+    return found != 0;
 }
 } // namespace
 
