@@ -16,7 +16,7 @@ struct BandKernelLanes
 {
     static constexpr int maxBands = 100;
     static constexpr int laneCount = 2 * 104; // whole 8-lane registers
-    static constexpr int historyLength = 64;  // a power of two, more than a refresh and a register apart
+    static constexpr int historyLength = 32;
 
     alignas (32) float a1[laneCount];
     alignas (32) float a2[laneCount];
@@ -31,13 +31,25 @@ struct BandKernelLanes
     // The band number of each lane (past the last band, a number no step reaches), to tell
     // which lanes work while the pass fills and drains.
     alignas (32) float laneBand[laneCount];
-    // Each step's band-pass values, row step % historyLength, for the detectors of dynamic
-    // bands; only lanes from recordFirstLane to recordEndLane are written.
+    // The level detectors of dynamic bands, run in the lanes from detectFirstLane to
+    // detectEndLane: the mean square and envelope, the mean square's coefficient c and its
+    // input weight 1 - c, and the attack and release coefficients k with their weights 1 - k.
+    // Both lanes of a band follow the louder channel's band-pass value; the left one counts.
+    alignas (32) float meanSquare[laneCount];
+    alignas (32) float envelope[laneCount];
+    alignas (32) float rmsCoefficient[laneCount];
+    alignas (32) float rmsInputWeight[laneCount];
+    alignas (32) float attackCoefficient[laneCount];
+    alignas (32) float attackInputWeight[laneCount];
+    alignas (32) float releaseCoefficient[laneCount];
+    alignas (32) float releaseInputWeight[laneCount];
+    // The band-pass values of the registers that hold dynamic bands, one row per step of the
+    // stretch the filters have just run.
     alignas (32) float bandPassHistory[historyLength][laneCount];
 
     int numBands = 0;
-    int recordFirstLane = 0;
-    int recordEndLane = 0;
+    int detectFirstLane = 0;
+    int detectEndLane = 0;
 };
 
 struct BandKernelSamples

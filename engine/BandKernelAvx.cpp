@@ -23,7 +23,13 @@ struct AvxLanes
     static Vector add (Vector a, Vector b) noexcept { return _mm256_add_ps (a, b); }
     static Vector sub (Vector a, Vector b) noexcept { return _mm256_sub_ps (a, b); }
     static Vector mul (Vector a, Vector b) noexcept { return _mm256_mul_ps (a, b); }
-    static Vector select (Mask m, Vector a, Vector b) noexcept { return _mm256_blendv_ps (b, a, m); }
+    static Vector sqrt (Vector a) noexcept { return _mm256_sqrt_ps (a); }
+    static Vector abs (Vector a) noexcept { return _mm256_and_ps (a, _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff))); }
+    static Vector max (Vector a, Vector b) noexcept { return _mm256_max_ps (a, b); }
+    static Mask greater (Vector a, Vector b) noexcept { return _mm256_cmp_ps (a, b, _CMP_GT_OQ); }
+    static Vector swapPairs (Vector a) noexcept { return _mm256_permute_ps (a, _MM_SHUFFLE (2, 3, 0, 1)); }
+    // Bitwise: the compiler turns a blend into sign-bit arithmetic that AVX lacks for 8 lanes.
+    static Vector select (Mask m, Vector a, Vector b) noexcept { return _mm256_or_ps (_mm256_and_ps (m, a), _mm256_andnot_ps (m, b)); }
     static Vector inputPair (float left, float right) noexcept { return _mm256_setr_ps (0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, left, right); }
 
     static Vector shiftIn (Vector previous, Vector current) noexcept

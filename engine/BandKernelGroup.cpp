@@ -26,6 +26,18 @@ void storeState (const BandKernelLanes& lanes, int lane, SvfStage& stage) noexce
     stage.ic2eq = lanes.ic2eq[lane];
 }
 
+void loadDetector (BandKernelLanes& lanes, int lane, const BandDynamics& dynamics) noexcept
+{
+    lanes.meanSquare[lane] = dynamics.meanSquare;
+    lanes.envelope[lane] = dynamics.envelope;
+    lanes.rmsCoefficient[lane] = dynamics.rmsCoefficient;
+    lanes.rmsInputWeight[lane] = 1.0f - dynamics.rmsCoefficient;
+    lanes.attackCoefficient[lane] = dynamics.getAttackCoefficient();
+    lanes.attackInputWeight[lane] = 1.0f - dynamics.getAttackCoefficient();
+    lanes.releaseCoefficient[lane] = dynamics.getReleaseCoefficient();
+    lanes.releaseInputWeight[lane] = 1.0f - dynamics.getReleaseCoefficient();
+}
+
 // Lanes past the last band compute on zeros, and no step counts them as working.
 void clearPadding (BandKernelLanes& lanes, int firstLane) noexcept
 {
@@ -35,6 +47,10 @@ void clearPadding (BandKernelLanes& lanes, int firstLane) noexcept
         lanes.m0[lane] = lanes.m1[lane] = lanes.m2[lane] = 0.0f;
         lanes.ic1eq[lane] = lanes.ic2eq[lane] = lanes.output[lane] = 0.0f;
         lanes.laneBand[lane] = 1.0e9f;
+        lanes.meanSquare[lane] = lanes.envelope[lane] = 0.0f;
+        lanes.rmsCoefficient[lane] = lanes.rmsInputWeight[lane] = 0.0f;
+        lanes.attackCoefficient[lane] = lanes.attackInputWeight[lane] = 0.0f;
+        lanes.releaseCoefficient[lane] = lanes.releaseInputWeight[lane] = 0.0f;
     }
 }
 } // namespace
@@ -66,51 +82,26 @@ bool BandProcessor::refreshChangesNothing (const BandParams& params) const noexc
     return inputs == lastLeftInputs && inputs == lastRightInputs;
 }
 
-void BandProcessor::refreshInKernel (BandKernelLanes& lanes, int band, const BandParams& params) noexcept
+void BandProcessor::refreshInKernel (BandKernelLanes& lanes, int band, const BandParams& params, bool detectorFed) noexcept
 {
     const auto left = 2 * band, right = left + 1;
     storeState (lanes, left, filterLeft.stages[0]);
     storeState (lanes, right, filterRight.stages[0]);
+
+    if (detectorFed)
+        dynamics.takeDetectorState (lanes.meanSquare[left], lanes.envelope[left]);
+
     // Smoothers at their targets return them unchanged, so the refresh may take them.
     refreshCoefficients (frequencySmoother.getTargetValue(), gainSmoother.getTargetValue(), qSmoother.getTargetValue(), params);
     loadCoefficients (lanes, left, filterLeft.stages[0]);
     loadCoefficients (lanes, right, filterRight.stages[0]);
     loadState (lanes, left, filterLeft.stages[0]);
     loadState (lanes, right, filterRight.stages[0]);
-}
 
-// Feeds each dynamic band's detector the samples the pass has finished for it since its last
-// feed (band k has finished the samples before doneSteps - k). The bands take turns sample by
-// sample, so that their independent detector recurrences overlap.
-void BandProcessor::feedDetectors (BandProcessor* const* bands, const int* dynamicBands, int numDynamic, const BandKernelLanes& lanes, int* fedTo, int doneSteps, int numSamples) noexcept
-{
-    auto longest = 0;
-
-    for (int i = 0; i < numDynamic; ++i)
+    if (params.dynamicEnabled)
     {
-        const auto k = dynamicBands[i];
-        longest = std::max (longest, std::min (doneSteps - k, numSamples) - fedTo[k]);
-    }
-
-    for (int j = 0; j < longest; ++j)
-    {
-        for (int i = 0; i < numDynamic; ++i)
-        {
-            const auto k = dynamicBands[i];
-            const auto n = fedTo[k] + j;
-
-            if (n >= std::min (doneSteps - k, numSamples))
-                continue;
-
-            const auto* bandPass = lanes.bandPassHistory[(n + k) & (BandKernelLanes::historyLength - 1)];
-            bands[k]->dynamics.processSample (std::max (std::abs (bandPass[2 * k + 1]), std::abs (bandPass[2 * k])));
-        }
-    }
-
-    for (int i = 0; i < numDynamic; ++i)
-    {
-        const auto k = dynamicBands[i];
-        fedTo[k] = std::max (fedTo[k], std::min (doneSteps - k, numSamples));
+        loadDetector (lanes, left, dynamics);
+        loadDetector (lanes, right, dynamics);
     }
 }
 
@@ -136,16 +127,14 @@ void BandProcessor::processKernelGroup (BandProcessor* const* bands, const BandP
     // fed, and whether the pass must stop for its refreshes.
     int firstRefresh[BandKernelLanes::maxBands];
     int nextRefresh[BandKernelLanes::maxBands];
-    int detectorFedTo[BandKernelLanes::maxBands];
-    int dynamicBands[BandKernelLanes::maxBands];
-    int numDynamic = 0;
+    int detectorTakenAt[BandKernelLanes::maxBands];
     bool stops[BandKernelLanes::maxBands];
     int stoppingBands[BandKernelLanes::maxBands];
     int numStopping = 0;
 
     lanes.numBands = count;
-    lanes.recordFirstLane = BandKernelLanes::laneCount;
-    lanes.recordEndLane = 0;
+    lanes.detectFirstLane = BandKernelLanes::laneCount;
+    lanes.detectEndLane = 0;
     clearPadding (lanes, 2 * count);
 
     for (int k = 0; k < count; ++k)
@@ -158,17 +147,21 @@ void BandProcessor::processKernelGroup (BandProcessor* const* bands, const BandP
         lanes.laneBand[2 * k] = lanes.laneBand[2 * k + 1] = (float) k;
 
         firstRefresh[k] = nextRefresh[k] = std::max (refreshInterval - band.refreshCounter, 0);
-        detectorFedTo[k] = 0;
+        detectorTakenAt[k] = 0;
         stops[k] = ! band.refreshChangesNothing (params[k]);
 
         if (stops[k])
             stoppingBands[numStopping++] = k;
 
+        // The detectors of bands that are not dynamic run on in their lanes too but are
+        // never read back: their state stays frozen, as the band's own would.
+        loadDetector (lanes, 2 * k, band.dynamics);
+        loadDetector (lanes, 2 * k + 1, band.dynamics);
+
         if (params[k].dynamicEnabled)
         {
-            dynamicBands[numDynamic++] = k;
-            lanes.recordFirstLane = std::min (lanes.recordFirstLane, 2 * k);
-            lanes.recordEndLane = std::max (lanes.recordEndLane, 2 * k + 2);
+            lanes.detectFirstLane = std::min (lanes.detectFirstLane, 2 * k);
+            lanes.detectEndLane = std::max (lanes.detectEndLane, 2 * k + 2);
         }
     }
 
@@ -190,7 +183,6 @@ void BandProcessor::processKernelGroup (BandProcessor* const* bands, const BandP
 
         runBandKernelSteps (lanes, samples, step, stop);
         step = stop;
-        feedDetectors (bands, dynamicBands, numDynamic, lanes, detectorFedTo, step, numSamples);
 
         for (int i = 0; i < numStopping; ++i)
         {
@@ -199,7 +191,9 @@ void BandProcessor::processKernelGroup (BandProcessor* const* bands, const BandP
             if (nextRefresh[k] >= numSamples || nextRefresh[k] + k != stop)
                 continue;
 
-            bands[k]->refreshInKernel (lanes, k, params[k]);
+            const auto detectorFed = params[k].dynamicEnabled && nextRefresh[k] > detectorTakenAt[k];
+            bands[k]->refreshInKernel (lanes, k, params[k], detectorFed);
+            detectorTakenAt[k] = nextRefresh[k];
             nextRefresh[k] += refreshInterval;
         }
     }
@@ -209,6 +203,10 @@ void BandProcessor::processKernelGroup (BandProcessor* const* bands, const BandP
     for (int k = 0; k < count; ++k)
     {
         auto& band = *bands[k];
+
+        if (params[k].dynamicEnabled && numSamples > detectorTakenAt[k])
+            band.dynamics.takeDetectorState (lanes.meanSquare[2 * k], lanes.envelope[2 * k]);
+
         storeState (lanes, 2 * k, band.filterLeft.stages[0]);
         storeState (lanes, 2 * k + 1, band.filterRight.stages[0]);
 

@@ -1,5 +1,7 @@
 #include "BandKernelSteps.h"
 
+#include <cmath>
+
 namespace
 {
 // One band's left and right channel, lane by lane in plain arithmetic: the path of targets
@@ -29,6 +31,11 @@ struct ScalarLanes
     static Vector add (Vector a, Vector b) noexcept { return { a.left + b.left, a.right + b.right }; }
     static Vector sub (Vector a, Vector b) noexcept { return { a.left - b.left, a.right - b.right }; }
     static Vector mul (Vector a, Vector b) noexcept { return { a.left * b.left, a.right * b.right }; }
+    static Vector sqrt (Vector a) noexcept { return { std::sqrt (a.left), std::sqrt (a.right) }; }
+    static Vector abs (Vector a) noexcept { return { std::abs (a.left), std::abs (a.right) }; }
+    static Vector max (Vector a, Vector b) noexcept { return { a.left > b.left ? a.left : b.left, a.right > b.right ? a.right : b.right }; }
+    static Mask greater (Vector a, Vector b) noexcept { return { a.left > b.left, a.right > b.right }; }
+    static Vector swapPairs (Vector a) noexcept { return { a.right, a.left }; }
     static Vector select (Mask m, Vector a, Vector b) noexcept { return { m.left ? a.left : b.left, m.right ? a.right : b.right }; }
     static Vector inputPair (float left, float right) noexcept { return { left, right }; }
     static Vector shiftIn (Vector previous, Vector) noexcept { return previous; }

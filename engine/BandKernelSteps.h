@@ -7,13 +7,27 @@
 // makes it; for the same reason nothing here calls a library template.
 //
 // Lanes provides: Vector and Mask, width (floats per Vector), load and store (aligned),
-// broadcast, add, sub, mul, select (mask ? a : b), inputPair (the two input samples in the
-// two highest lanes), shiftIn (the two highest lanes of the previous register, then all but
-// the two highest of the current one) and validLanes (laneBand <= step and laneBand > pastEnd).
+// broadcast, add, sub, mul, sqrt, abs, max (a > b ? a : b), greater, select (mask ? a : b),
+// inputPair (the two input samples in the two highest lanes), shiftIn (the two highest lanes
+// of the previous register, then all but the two highest of the current one), swapPairs (each
+// band's left and right lane exchanged) and validLanes (laneBand <= step and laneBand > pastEnd).
 namespace BandKernelSteps
 {
+// One step of BandDynamics::processSample in every lane, fed max(|right|, |left|) of the band.
+template <typename Lanes>
+inline void detect (const BandKernelLanes& lanes, int offset, typename Lanes::Vector bp, typename Lanes::Vector& meanSquare, typename Lanes::Vector& envelope) noexcept
+{
+    const auto magnitude = Lanes::max (Lanes::abs (bp), Lanes::abs (Lanes::swapPairs (bp)));
+    meanSquare = Lanes::add (Lanes::mul (Lanes::mul (magnitude, magnitude), Lanes::load (lanes.rmsInputWeight + offset)), Lanes::mul (Lanes::load (lanes.rmsCoefficient + offset), meanSquare));
+    const auto rms = Lanes::sqrt (meanSquare);
+    const auto rising = Lanes::greater (rms, envelope);
+    const auto k = Lanes::select (rising, Lanes::load (lanes.attackCoefficient + offset), Lanes::load (lanes.releaseCoefficient + offset));
+    const auto weight = Lanes::select (rising, Lanes::load (lanes.attackInputWeight + offset), Lanes::load (lanes.releaseInputWeight + offset));
+    envelope = Lanes::add (Lanes::mul (weight, rms), Lanes::mul (k, envelope));
+}
+
 template <typename Lanes, bool masked>
-inline void tick (BandKernelLanes& lanes, int offset, typename Lanes::Vector& previous, typename Lanes::Vector two, float* history, bool record, typename Lanes::Mask valid) noexcept
+inline void tick (BandKernelLanes& lanes, int offset, typename Lanes::Vector& previous, typename Lanes::Vector two, float* history, bool detecting, typename Lanes::Mask valid) noexcept
 {
     const auto current = Lanes::load (lanes.output + offset);
     const auto x = Lanes::shiftIn (previous, current);
@@ -39,7 +53,7 @@ inline void tick (BandKernelLanes& lanes, int offset, typename Lanes::Vector& pr
     Lanes::store (lanes.ic2eq + offset, newIc2eq);
     Lanes::store (lanes.output + offset, out);
 
-    if (record)
+    if (detecting)
         Lanes::store (history + offset, bp);
 }
 
@@ -73,8 +87,8 @@ inline void forEachRegister (Function&& function, RegisterIndices<indices...>) n
 
 // Steps in which every band has a sample, for a pass of few enough registers that their
 // states and outputs stay in registers from step to step instead of going through memory.
-template <typename Lanes, int numRegisters>
-inline void runFullStepsInRegisters (BandKernelLanes& lanes, const BandKernelSamples& samples, int firstStep, int endStep, int recordFirst, int recordEnd) noexcept
+template <typename Lanes, int numRegisters, bool anyDetecting>
+inline void runFullStepsInRegisters (BandKernelLanes& lanes, const BandKernelSamples& samples, int firstStep, int endStep, int historyStep, int detectFirst, int detectEnd) noexcept
 {
     using Vector = typename Lanes::Vector;
     constexpr int width = Lanes::width;
@@ -95,7 +109,7 @@ inline void runFullStepsInRegisters (BandKernelLanes& lanes, const BandKernelSam
     for (int step = firstStep; step < endStep; ++step)
     {
         auto previous = Lanes::inputPair (samples.left[step], samples.right[step]);
-        auto* history = lanes.bandPassHistory[step & (BandKernelLanes::historyLength - 1)];
+        auto* history = lanes.bandPassHistory[step - historyStep];
 
         forEachRegister ([&] (auto index) noexcept
                          {
@@ -111,8 +125,9 @@ inline void runFullStepsInRegisters (BandKernelLanes& lanes, const BandKernelSam
             ic2eq[r] = Lanes::sub (Lanes::mul (two, lp), ic2eq[r]);
             output[r] = Lanes::add (Lanes::add (Lanes::mul (Lanes::load (lanes.m0 + offset), x), Lanes::mul (Lanes::load (lanes.m1 + offset), bp)), Lanes::mul (Lanes::load (lanes.m2 + offset), lp));
 
-            if (r >= recordFirst && r < recordEnd)
-                Lanes::store (history + offset, bp); },
+            if constexpr (anyDetecting)
+                if (r >= detectFirst && r < detectEnd)
+                    Lanes::store (history + offset, bp); },
                          registers);
 
         Lanes::store (lanes.output + (numRegisters - 1) * width, output[numRegisters - 1]);
@@ -131,7 +146,7 @@ inline void runFullStepsInRegisters (BandKernelLanes& lanes, const BandKernelSam
 }
 
 template <typename Lanes, int numRegisters>
-inline bool runFullStepsInRegistersUpTo (int count, BandKernelLanes& lanes, const BandKernelSamples& samples, int firstStep, int endStep, int recordFirst, int recordEnd) noexcept
+inline bool runFullStepsInRegistersUpTo (int count, BandKernelLanes& lanes, const BandKernelSamples& samples, int firstStep, int endStep, int historyStep, int detectFirst, int detectEnd) noexcept
 {
     if constexpr (numRegisters == 0)
     {
@@ -141,24 +156,30 @@ inline bool runFullStepsInRegistersUpTo (int count, BandKernelLanes& lanes, cons
     {
         if (count == numRegisters)
         {
-            runFullStepsInRegisters<Lanes, numRegisters> (lanes, samples, firstStep, endStep, recordFirst, recordEnd);
+            if (detectFirst < detectEnd)
+                runFullStepsInRegisters<Lanes, numRegisters, true> (lanes, samples, firstStep, endStep, historyStep, detectFirst, detectEnd);
+            else
+                runFullStepsInRegisters<Lanes, numRegisters, false> (lanes, samples, firstStep, endStep, historyStep, detectFirst, detectEnd);
+
             return true;
         }
 
-        return runFullStepsInRegistersUpTo<Lanes, numRegisters - 1> (count, lanes, samples, firstStep, endStep, recordFirst, recordEnd);
+        return runFullStepsInRegistersUpTo<Lanes, numRegisters - 1> (count, lanes, samples, firstStep, endStep, historyStep, detectFirst, detectEnd);
     }
 }
 
+// The filters' steps [firstStep, endStep), at most historyLength of them, which keep the
+// band-pass values of dynamic bands' registers for runDetectorSteps.
 template <typename Lanes>
-inline void run (BandKernelLanes& lanes, const BandKernelSamples& samples, int firstStep, int endStep) noexcept
+inline void runFilterSteps (BandKernelLanes& lanes, const BandKernelSamples& samples, int firstStep, int endStep) noexcept
 {
     constexpr int width = Lanes::width;
     const int numBands = lanes.numBands;
     const int numSamples = samples.numSamples;
     const int numRegisters = (2 * numBands + width - 1) / width;
     const int lastLane = 2 * (numBands - 1);
-    const int recordFirst = lanes.recordFirstLane / width;
-    const int recordEnd = (lanes.recordEndLane + width - 1) / width;
+    const int detectFirst = lanes.detectFirstLane / width;
+    const int detectEnd = (lanes.detectEndLane + width - 1) / width;
     const auto two = Lanes::broadcast (2.0f);
 
     const int fullFirst = firstStep > numBands - 1 ? firstStep : numBands - 1;
@@ -166,7 +187,7 @@ inline void run (BandKernelLanes& lanes, const BandKernelSamples& samples, int f
 
     for (int step = firstStep; step < endStep; ++step)
     {
-        if (step == fullFirst && fullFirst < fullEnd && runFullStepsInRegistersUpTo<Lanes, Lanes::maxRegistersHeld> (numRegisters, lanes, samples, fullFirst, fullEnd, recordFirst, recordEnd))
+        if (step == fullFirst && fullFirst < fullEnd && runFullStepsInRegistersUpTo<Lanes, Lanes::maxRegistersHeld> (numRegisters, lanes, samples, fullFirst, fullEnd, firstStep, detectFirst, detectEnd))
         {
             step = fullEnd - 1;
             continue;
@@ -174,13 +195,13 @@ inline void run (BandKernelLanes& lanes, const BandKernelSamples& samples, int f
 
         const auto hasInput = step < numSamples;
         auto previous = hasInput ? Lanes::inputPair (samples.left[step], samples.right[step]) : Lanes::broadcast (0.0f);
-        auto* history = lanes.bandPassHistory[step & (BandKernelLanes::historyLength - 1)];
+        auto* history = lanes.bandPassHistory[step - firstStep];
 
         if (hasInput && step >= numBands - 1)
         {
             // Every band has a sample in this step.
             for (int r = 0; r < numRegisters; ++r)
-                tick<Lanes, false> (lanes, r * width, previous, two, history, r >= recordFirst && r < recordEnd, typename Lanes::Mask {});
+                tick<Lanes, false> (lanes, r * width, previous, two, history, r >= detectFirst && r < detectEnd, typename Lanes::Mask {});
         }
         else
         {
@@ -198,7 +219,7 @@ inline void run (BandKernelLanes& lanes, const BandKernelSamples& samples, int f
             for (int r = firstRegister; r < endRegister; ++r)
             {
                 const auto valid = Lanes::validLanes (Lanes::load (lanes.laneBand + r * width), stepValue, pastEnd);
-                tick<Lanes, true> (lanes, r * width, previous, two, history, r >= recordFirst && r < recordEnd, valid);
+                tick<Lanes, true> (lanes, r * width, previous, two, history, r >= detectFirst && r < detectEnd, valid);
             }
         }
 
@@ -209,6 +230,55 @@ inline void run (BandKernelLanes& lanes, const BandKernelSamples& samples, int f
             samples.left[done] = lanes.output[lastLane];
             samples.right[done] = lanes.output[lastLane + 1];
         }
+    }
+}
+// The detectors of dynamic bands' registers over the same steps, apart from the filters so
+// that the filters' recurrences need not wait for theirs.
+template <typename Lanes>
+inline void runDetectorSteps (BandKernelLanes& lanes, int numSamples, int firstStep, int endStep) noexcept
+{
+    constexpr int width = Lanes::width;
+    const int detectFirst = lanes.detectFirstLane / width;
+    const int detectEnd = (lanes.detectEndLane + width - 1) / width;
+
+    for (int step = firstStep; step < endStep; ++step)
+    {
+        const auto* history = lanes.bandPassHistory[step - firstStep];
+        const auto full = step >= lanes.numBands - 1 && step < numSamples;
+        const auto stepValue = Lanes::broadcast ((float) step);
+        const auto pastEnd = Lanes::broadcast ((float) (step - numSamples));
+
+        for (int r = detectFirst; r < detectEnd; ++r)
+        {
+            const auto offset = r * width;
+            const auto oldMeanSquare = Lanes::load (lanes.meanSquare + offset);
+            const auto oldEnvelope = Lanes::load (lanes.envelope + offset);
+            auto meanSquare = oldMeanSquare, envelope = oldEnvelope;
+            detect<Lanes> (lanes, offset, Lanes::load (history + offset), meanSquare, envelope);
+
+            if (! full)
+            {
+                const auto valid = Lanes::validLanes (Lanes::load (lanes.laneBand + offset), stepValue, pastEnd);
+                meanSquare = Lanes::select (valid, meanSquare, oldMeanSquare);
+                envelope = Lanes::select (valid, envelope, oldEnvelope);
+            }
+
+            Lanes::store (lanes.meanSquare + offset, meanSquare);
+            Lanes::store (lanes.envelope + offset, envelope);
+        }
+    }
+}
+
+template <typename Lanes>
+inline void run (BandKernelLanes& lanes, const BandKernelSamples& samples, int firstStep, int endStep) noexcept
+{
+    for (int chunk = firstStep; chunk < endStep; chunk += BandKernelLanes::historyLength)
+    {
+        const auto chunkEnd = endStep - chunk < BandKernelLanes::historyLength ? endStep : chunk + BandKernelLanes::historyLength;
+        runFilterSteps<Lanes> (lanes, samples, chunk, chunkEnd);
+
+        if (lanes.detectFirstLane < lanes.detectEndLane)
+            runDetectorSteps<Lanes> (lanes, samples.numSamples, chunk, chunkEnd);
     }
 }
 } // namespace BandKernelSteps

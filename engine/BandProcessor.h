@@ -69,8 +69,7 @@ private:
     void restartFromSilence() noexcept;
     void refreshCoefficients (float frequency, float gain, float q, const BandParams& params) noexcept;
     bool refreshChangesNothing (const BandParams& params) const noexcept;
-    void refreshInKernel (BandKernelLanes& lanes, int band, const BandParams& params) noexcept;
-    static void feedDetectors (BandProcessor* const* bands, const int* dynamicBands, int numDynamic, const BandKernelLanes& lanes, int* fedTo, int doneSteps, int numSamples) noexcept;
+    void refreshInKernel (BandKernelLanes& lanes, int band, const BandParams& params, bool detectorFed) noexcept;
 
     template <int mode, bool solo>
     void processSamples (float* left, float* right, int numSamples, const BandParams& params) noexcept;

@@ -77,7 +77,7 @@ private:
     void runBandChain (juce::dsp::AudioBlock<float>& block) noexcept;
 
     // The band kernel's working lanes and the bands gathered for it, used by the audio thread alone.
-    BandKernelLanes bandKernelLanes;
+    BandKernelLanes bandKernelLanes {};
     std::array<BandProcessor*, numBands> bandKernelGroup {};
     std::array<BandParams, numBands> bandKernelGroupParams {};
     void reportLatency();
