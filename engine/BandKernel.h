@@ -15,7 +15,8 @@
 struct BandKernelLanes
 {
     static constexpr int maxBands = 100;
-    static constexpr int laneCount = 2 * 104; // whole 8-lane registers
+    static constexpr int widestRegister = 8;
+    static constexpr int laneCount = 2 * 104; // whole widest registers
     static constexpr int historyLength = 32;
 
     alignas (32) float a1[laneCount];

@@ -41,7 +41,10 @@ void loadDetector (BandKernelLanes& lanes, int lane, const BandDynamics& dynamic
 // Lanes past the last band compute on zeros, and no step counts them as working.
 void clearPadding (BandKernelLanes& lanes, int firstLane) noexcept
 {
-    for (int lane = firstLane; lane < BandKernelLanes::laneCount; ++lane)
+    // Up to the end of the widest register the last band shares; no step reads further.
+    const auto endLane = (firstLane + BandKernelLanes::widestRegister - 1) / BandKernelLanes::widestRegister * BandKernelLanes::widestRegister;
+
+    for (int lane = firstLane; lane < endLane; ++lane)
     {
         lanes.a1[lane] = lanes.a2[lane] = lanes.a3[lane] = 0.0f;
         lanes.m0[lane] = lanes.m1[lane] = lanes.m2[lane] = 0.0f;
