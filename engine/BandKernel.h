@@ -17,7 +17,7 @@ struct BandKernelLanes
     static constexpr int maxBands = 100;
     static constexpr int widestRegister = 8;
     static constexpr int laneCount = 2 * 104; // whole widest registers
-    static constexpr int historyLength = 32;
+    static constexpr int historyLength = 32;  // a power of two
 
     alignas (32) float a1[laneCount];
     alignas (32) float a2[laneCount];

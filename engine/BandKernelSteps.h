@@ -109,7 +109,7 @@ inline void runFullStepsInRegisters (BandKernelLanes& lanes, const BandKernelSam
     for (int step = firstStep; step < endStep; ++step)
     {
         auto previous = Lanes::inputPair (samples.left[step], samples.right[step]);
-        auto* history = lanes.bandPassHistory[step - historyStep];
+        auto* history = lanes.bandPassHistory[(step - historyStep) & (BandKernelLanes::historyLength - 1)];
 
         forEachRegister ([&] (auto index) noexcept
                          {
@@ -168,8 +168,8 @@ inline bool runFullStepsInRegistersUpTo (int count, BandKernelLanes& lanes, cons
     }
 }
 
-// The filters' steps [firstStep, endStep), at most historyLength of them, which keep the
-// band-pass values of dynamic bands' registers for runDetectorSteps.
+// The filters' steps [firstStep, endStep), which keep the band-pass values of dynamic bands'
+// registers for runDetectorSteps (at most historyLength steps while there are any).
 template <typename Lanes>
 inline void runFilterSteps (BandKernelLanes& lanes, const BandKernelSamples& samples, int firstStep, int endStep) noexcept
 {
@@ -195,7 +195,7 @@ inline void runFilterSteps (BandKernelLanes& lanes, const BandKernelSamples& sam
 
         const auto hasInput = step < numSamples;
         auto previous = hasInput ? Lanes::inputPair (samples.left[step], samples.right[step]) : Lanes::broadcast (0.0f);
-        auto* history = lanes.bandPassHistory[step - firstStep];
+        auto* history = lanes.bandPassHistory[(step - firstStep) & (BandKernelLanes::historyLength - 1)];
 
         if (hasInput && step >= numBands - 1)
         {
@@ -232,6 +232,7 @@ inline void runFilterSteps (BandKernelLanes& lanes, const BandKernelSamples& sam
         }
     }
 }
+
 // The detectors of dynamic bands' registers over the same steps, apart from the filters so
 // that the filters' recurrences need not wait for theirs.
 template <typename Lanes>
@@ -243,7 +244,7 @@ inline void runDetectorSteps (BandKernelLanes& lanes, int numSamples, int firstS
 
     for (int step = firstStep; step < endStep; ++step)
     {
-        const auto* history = lanes.bandPassHistory[step - firstStep];
+        const auto* history = lanes.bandPassHistory[(step - firstStep) & (BandKernelLanes::historyLength - 1)];
         const auto full = step >= lanes.numBands - 1 && step < numSamples;
         const auto stepValue = Lanes::broadcast ((float) step);
         const auto pastEnd = Lanes::broadcast ((float) (step - numSamples));
@@ -272,13 +273,17 @@ inline void runDetectorSteps (BandKernelLanes& lanes, int numSamples, int firstS
 template <typename Lanes>
 inline void run (BandKernelLanes& lanes, const BandKernelSamples& samples, int firstStep, int endStep) noexcept
 {
-    for (int chunk = firstStep; chunk < endStep; chunk += BandKernelLanes::historyLength)
-    {
-        const auto chunkEnd = endStep - chunk < BandKernelLanes::historyLength ? endStep : chunk + BandKernelLanes::historyLength;
-        runFilterSteps<Lanes> (lanes, samples, chunk, chunkEnd);
+    // Without dynamic bands no band-pass values are kept, and the stretch runs in one piece.
+    const auto detecting = lanes.detectFirstLane < lanes.detectEndLane;
+    const auto pieceLength = detecting ? BandKernelLanes::historyLength : endStep - firstStep;
 
-        if (lanes.detectFirstLane < lanes.detectEndLane)
-            runDetectorSteps<Lanes> (lanes, samples.numSamples, chunk, chunkEnd);
+    for (int piece = firstStep; piece < endStep; piece += pieceLength)
+    {
+        const auto pieceEnd = endStep - piece < pieceLength ? endStep : piece + pieceLength;
+        runFilterSteps<Lanes> (lanes, samples, piece, pieceEnd);
+
+        if (detecting)
+            runDetectorSteps<Lanes> (lanes, samples.numSamples, piece, pieceEnd);
     }
 }
 } // namespace BandKernelSteps
