@@ -132,4 +132,10 @@ TEST_P (BandChainKernelOnPath, ChainMatchesBandsRunOneAfterAnother)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (EveryPath, BandChainKernelOnPath, ::testing::Values (BandKernelPath::scalar, BandKernelPath::sse2, BandKernelPath::avx));
+std::string pathName (const ::testing::TestParamInfo<BandKernelPath>& path)
+{
+    const char* names[] = { "Scalar", "Sse2", "Avx" };
+    return names[(int) path.param];
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryPath, BandChainKernelOnPath, ::testing::Values (BandKernelPath::scalar, BandKernelPath::sse2, BandKernelPath::avx), pathName);

@@ -329,6 +329,11 @@ TEST (BandProcessorReference, KernelChainMatchesThePlainPerSampleBandsBitForBit)
                 {
                     const auto published = bands[(size_t) k].publishedGainChange.load();
                     ASSERT_EQ (std::memcmp (&published, &plain[(size_t) k].published, sizeof (float)), 0) << "path " << (int) path << " bands " << numBandsInChain << " block " << block << " band " << k;
+
+                    // The detectors, run in the kernel's lanes, follow the plain ones at every sample.
+                    const auto& dynamics = bands[(size_t) k].dynamics;
+                    ASSERT_EQ (std::memcmp (&dynamics.envelope, &plain[(size_t) k].envelope, sizeof (float)), 0) << "path " << (int) path << " bands " << numBandsInChain << " block " << block << " band " << k;
+                    ASSERT_EQ (std::memcmp (&dynamics.meanSquare, &plain[(size_t) k].meanSquare, sizeof (float)), 0) << "path " << (int) path << " bands " << numBandsInChain << " block " << block << " band " << k;
                 }
             }
         }
