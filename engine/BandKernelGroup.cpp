@@ -78,7 +78,7 @@ bool BandProcessor::refreshChangesNothing (const BandParams& params) const noexc
     CoefficientInputs inputs;
     inputs.sampleRate = sampleRate;
     inputs.frequency = frequencySmoother.getTargetValue();
-    inputs.gain = gainSmoother.getTargetValue() - 0.0f;
+    inputs.gain = gainSmoother.getTargetValue() - 0.0f; // as the refresh forms it, with no reduction
     inputs.q = qSmoother.getTargetValue();
     inputs.type = params.filterType;
     inputs.slope = params.filterSlope;
@@ -123,11 +123,13 @@ bool anyNonFiniteState (const BandKernelLanes& lanes, int numLanes) noexcept
 
 void BandProcessor::processKernelGroup (BandProcessor* const* bands, const BandParams* params, int count, float* left, float* right, int numSamples, BandKernelLanes& lanes) noexcept
 {
+    jassert (count <= BandKernelLanes::maxBands);
+
     if (count <= 0)
         return;
 
-    // Per band: the sample of its next refresh, the first sample its detector has not been
-    // fed, and whether the pass must stop for its refreshes.
+    // Per band: the samples of its first and next refresh, the sample up to which its detector
+    // state has been taken back from the lanes, and whether the pass must stop for its refreshes.
     int firstRefresh[BandKernelLanes::maxBands];
     int nextRefresh[BandKernelLanes::maxBands];
     int detectorTakenAt[BandKernelLanes::maxBands];
