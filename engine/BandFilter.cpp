@@ -32,25 +32,25 @@ void SvfStage::setCoefficients (double sampleRate, float frequency, float gainDb
 
     switch (type)
     {
-        case bell:
+        case FilterType::bell:
             k = 1.0f / (qc * A);
             m0 = 1.0f;
             m1 = k * (A * A - 1.0f);
             m2 = 0.0f;
             break;
-        case lowShelf:
+        case FilterType::lowShelf:
             g = g / std::sqrt (A);
             m0 = 1.0f;
             m1 = k * (A - 1.0f);
             m2 = A * A - 1.0f;
             break;
-        case highShelf:
+        case FilterType::highShelf:
             g = g * std::sqrt (A);
             m0 = A * A;
             m1 = k * (1.0f - A) * A;
             m2 = 1.0f - A * A;
             break;
-        case highPass:
+        case FilterType::highPass:
             m0 = 1.0f;
             m1 = -k;
             m2 = -1.0f;
@@ -69,7 +69,7 @@ void SvfStage::setCoefficients (double sampleRate, float frequency, float gainDb
 
 void BandFilter::update (double sampleRate, float frequency, float gainDb, float q, int type, int slope) noexcept
 {
-    if (type != highPass && type != lowPass)
+    if (type != FilterType::highPass && type != FilterType::lowPass)
     {
         useOnePole = false;
         bandIsOutput = false;
@@ -106,7 +106,7 @@ void BandFilter::update (double sampleRate, float frequency, float gainDb, float
     if (useOnePole)
     {
         const auto g1 = prewarp (sampleRate, limitFilterFrequency (sampleRate, frequency));
-        onePoleIsHighPass = (type == highPass);
+        onePoleIsHighPass = (type == FilterType::highPass);
         onePoleCoefficient = g1 / (1.0f + g1);
     }
 }

@@ -36,7 +36,11 @@ struct FilterOutput
     float band;
 };
 
-enum FilterType
+// The filter shapes, in the order of the "filterType" choice list. Scoped, and plain ints
+// underneath, since parameters and snapshots carry the choice as its index.
+namespace FilterType
+{
+enum : int
 {
     bell,
     lowShelf,
@@ -44,6 +48,7 @@ enum FilterType
     highPass,
     lowPass
 };
+} // namespace FilterType
 
 // The frequency every stage actually uses: at least 10 Hz, at most just below Nyquist.
 float limitFilterFrequency (double sampleRate, float frequency) noexcept;

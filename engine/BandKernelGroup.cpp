@@ -60,12 +60,12 @@ void clearPadding (BandKernelLanes& lanes, int firstLane) noexcept
 
 bool BandProcessor::canRunInKernel (const BandParams& params, bool hasRight) const noexcept
 {
-    const auto singleStageType = params.filterType == bell || params.filterType == lowShelf || params.filterType == highShelf;
+    const auto singleStageType = params.filterType == FilterType::bell || params.filterType == FilterType::lowShelf || params.filterType == FilterType::highShelf;
     const auto singleStage = [] (const BandFilter& f)
     { return f.numSvfStages == 1 && ! f.useOnePole && ! f.bandIsOutput; };
 
     // A refresh with this block's type keeps the shape the kernel computes.
-    return hasRight && ! params.soloMode && params.channelMode == stereoChannels && singleStageType && singleStage (filterLeft) && singleStage (filterRight) && ! frequencySmoother.isSmoothing() && ! qSmoother.isSmoothing() && ! gainSmoother.isSmoothing();
+    return hasRight && ! params.soloMode && params.channelMode == ChannelMode::stereo && singleStageType && singleStage (filterLeft) && singleStage (filterRight) && ! frequencySmoother.isSmoothing() && ! qSmoother.isSmoothing() && ! gainSmoother.isSmoothing();
 }
 
 // A refresh of a band that is not dynamic and whose coefficient inputs have not changed only

@@ -20,11 +20,16 @@ struct BandParams
     float range = 0.0f;
 };
 
-enum ChannelMode
+// The signal a band filters, in the order of the "channelMode" choice list. Scoped, and plain
+// ints underneath, since parameters and snapshots carry the choice as its index.
+namespace ChannelMode
 {
-    stereoChannels,
-    midChannel,
-    sideChannel,
-    leftChannel,
-    rightChannel
+enum : int
+{
+    stereo,
+    mid,
+    side,
+    left,
+    right
 };
+} // namespace ChannelMode

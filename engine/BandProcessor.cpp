@@ -67,7 +67,7 @@ void BandProcessor::refreshCoefficients (float frequency, float gain, float q, c
     inputs.slope = params.filterSlope;
     updateFilter (filterLeft, lastLeftInputs, inputs);
 
-    if (params.channelMode == stereoChannels)
+    if (params.channelMode == ChannelMode::stereo)
         updateFilter (filterRight, lastRightInputs, inputs);
 }
 
@@ -108,11 +108,11 @@ void BandProcessor::processRun (float* left, float* right, int start, int length
             const auto r = right != nullptr ? right[n] : l;
             float s;
 
-            if constexpr (mode == rightChannel)
+            if constexpr (mode == ChannelMode::right)
                 s = r;
-            else if constexpr (mode == midChannel)
+            else if constexpr (mode == ChannelMode::mid)
                 s = (l + r) * 0.5f;
-            else if constexpr (mode == sideChannel)
+            else if constexpr (mode == ChannelMode::side)
                 s = (l - r) * 0.5f;
             else
                 s = l;
@@ -127,7 +127,7 @@ void BandProcessor::processRun (float* left, float* right, int start, int length
             if (dynamic)
                 dynamics.processSample (std::abs (result.band));
         }
-        else if constexpr (mode == stereoChannels)
+        else if constexpr (mode == ChannelMode::stereo)
         {
             const auto rl = filterLeft.processSample (left[n]);
             const auto rr = filterRight.processSample (right != nullptr ? right[n] : left[n]);
@@ -139,12 +139,12 @@ void BandProcessor::processRun (float* left, float* right, int start, int length
             if (dynamic)
                 dynamics.processSample (std::max (std::abs (rr.band), std::abs (rl.band)));
         }
-        else if constexpr (mode == midChannel || mode == sideChannel)
+        else if constexpr (mode == ChannelMode::mid || mode == ChannelMode::side)
         {
             const auto t = right != nullptr ? right[n] : left[n];
             auto mid = (left[n] + t) * 0.5f;
             auto side = (left[n] - t) * 0.5f;
-            auto& filtered = mode == midChannel ? mid : side;
+            auto& filtered = mode == ChannelMode::mid ? mid : side;
             const auto result = filterLeft.processSample (filtered);
             filtered = result.output;
             left[n] = mid + side;
@@ -155,7 +155,7 @@ void BandProcessor::processRun (float* left, float* right, int start, int length
             if (dynamic)
                 dynamics.processSample (std::abs (result.band));
         }
-        else if constexpr (mode == leftChannel)
+        else if constexpr (mode == ChannelMode::left)
         {
             const auto result = filterLeft.processSample (left[n]);
             left[n] = result.output;
@@ -163,7 +163,7 @@ void BandProcessor::processRun (float* left, float* right, int start, int length
             if (dynamic)
                 dynamics.processSample (std::abs (result.band));
         }
-        else if constexpr (mode == rightChannel)
+        else if constexpr (mode == ChannelMode::right)
         {
             const auto result = filterLeft.processSample (right[n]);
             right[n] = result.output;
@@ -224,17 +224,17 @@ void BandProcessor::processBegun (juce::dsp::AudioBlock<float>& block, const Ban
     {
         switch (params.channelMode)
         {
-            case rightChannel:
-                processSamples<rightChannel, true> (left, right, numSamples, params);
+            case ChannelMode::right:
+                processSamples<ChannelMode::right, true> (left, right, numSamples, params);
                 break;
-            case midChannel:
-                processSamples<midChannel, true> (left, right, numSamples, params);
+            case ChannelMode::mid:
+                processSamples<ChannelMode::mid, true> (left, right, numSamples, params);
                 break;
-            case sideChannel:
-                processSamples<sideChannel, true> (left, right, numSamples, params);
+            case ChannelMode::side:
+                processSamples<ChannelMode::side, true> (left, right, numSamples, params);
                 break;
             default:
-                processSamples<leftChannel, true> (left, right, numSamples, params);
+                processSamples<ChannelMode::left, true> (left, right, numSamples, params);
                 break;
         }
 
@@ -243,21 +243,21 @@ void BandProcessor::processBegun (juce::dsp::AudioBlock<float>& block, const Ban
 
     switch (params.channelMode)
     {
-        case stereoChannels:
-            processSamples<stereoChannels, false> (left, right, numSamples, params);
+        case ChannelMode::stereo:
+            processSamples<ChannelMode::stereo, false> (left, right, numSamples, params);
             break;
-        case midChannel:
-            processSamples<midChannel, false> (left, right, numSamples, params);
+        case ChannelMode::mid:
+            processSamples<ChannelMode::mid, false> (left, right, numSamples, params);
             break;
-        case sideChannel:
-            processSamples<sideChannel, false> (left, right, numSamples, params);
+        case ChannelMode::side:
+            processSamples<ChannelMode::side, false> (left, right, numSamples, params);
             break;
-        case leftChannel:
-            processSamples<leftChannel, false> (left, right, numSamples, params);
+        case ChannelMode::left:
+            processSamples<ChannelMode::left, false> (left, right, numSamples, params);
             break;
-        case rightChannel:
+        case ChannelMode::right:
             if (right != nullptr)
-                processSamples<rightChannel, false> (left, right, numSamples, params);
+                processSamples<ChannelMode::right, false> (left, right, numSamples, params);
             else
                 processSamples<-1, false> (left, right, numSamples, params);
             break;

@@ -41,8 +41,8 @@ void MatchEQ::prepareTemporal (double sampleRate)
 
         if (bandEnabled[i])
         {
-            band.left.setCoefficients (sampleRate, (float) fc, 0.0f, bandQ, bell);
-            band.right.setCoefficients (sampleRate, (float) fc, 0.0f, bandQ, bell);
+            band.left.setCoefficients (sampleRate, (float) fc, 0.0f, bandQ, FilterType::bell);
+            band.right.setCoefficients (sampleRate, (float) fc, 0.0f, bandQ, FilterType::bell);
         }
     }
 

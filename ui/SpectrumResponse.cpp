@@ -18,13 +18,13 @@ Biquad cookbookSection (const BandParams& band, double sampleRate)
     const auto q = std::max ((double) band.q, 0.05);
     const auto alpha = sinW0 / (2.0 * q);
 
-    if (band.filterType == lowShelf || band.filterType == highShelf)
+    if (band.filterType == FilterType::lowShelf || band.filterType == FilterType::highShelf)
     {
         const auto S = juce::jlimit (0.1, 1.0, q / 2.0);
         const auto alphaShelf = sinW0 / 2.0 * std::sqrt ((A + 1.0 / A) * (1.0 / S - 1.0) + 2.0);
         const auto beta = 2.0 * std::sqrt (A) * alphaShelf;
 
-        if (band.filterType == lowShelf)
+        if (band.filterType == FilterType::lowShelf)
             return { A * ((A + 1.0) - (A - 1.0) * cosW0 + beta),
                      2.0 * A * ((A - 1.0) - (A + 1.0) * cosW0),
                      A * ((A + 1.0) - (A - 1.0) * cosW0 - beta),
@@ -40,7 +40,7 @@ Biquad cookbookSection (const BandParams& band, double sampleRate)
                  (A + 1.0) - (A - 1.0) * cosW0 - beta };
     }
 
-    if (band.filterType == highPass)
+    if (band.filterType == FilterType::highPass)
         return { (1.0 + cosW0) / 2.0, -(1.0 + cosW0), (1.0 + cosW0) / 2.0, 1.0 + alpha, -2.0 * cosW0, 1.0 - alpha };
 
     return { (1.0 - cosW0) / 2.0, 1.0 - cosW0, (1.0 - cosW0) / 2.0, 1.0 + alpha, -2.0 * cosW0, 1.0 - alpha };
@@ -85,13 +85,13 @@ int oversamplingExponent (float rawOversamplingValue) noexcept { return juce::jl
 BandResponse::BandResponse (const BandParams& bandToDraw, double rate, int exponent) :
     band (bandToDraw), sampleRate (rate), bellRate (rate * (double) (1 << exponent))
 {
-    if (band.filterType != bell)
+    if (band.filterType != FilterType::bell)
         section = cookbookSection (band, sampleRate);
 }
 
 float BandResponse::at (float frequency) const
 {
-    if (band.filterType == bell)
+    if (band.filterType == FilterType::bell)
     {
         MatchBand bellBand;
         bellBand.frequency = band.frequency;
@@ -103,7 +103,7 @@ float BandResponse::at (float frequency) const
     const auto magnitude = std::max (magnitudeAt (section, (double) frequency, sampleRate), 1.0e-6);
     const auto db = 20.0f * (float) std::log10 (magnitude);
 
-    if (band.filterType == highPass || band.filterType == lowPass)
+    if (band.filterType == FilterType::highPass || band.filterType == FilterType::lowPass)
         return db * slopeFactor (band.filterSlope);
 
     return db;

@@ -45,22 +45,22 @@ Complex analyticStage (double frequency, double rate, double fc, double gainDb, 
 
     switch (type)
     {
-        case bell:
+        case FilterType::bell:
             k = 1.0 / (q * A);
             m1 = k * (A * A - 1.0);
             break;
-        case lowShelf:
+        case FilterType::lowShelf:
             g /= std::sqrt (A);
             m1 = k * (A - 1.0);
             m2 = A * A - 1.0;
             break;
-        case highShelf:
+        case FilterType::highShelf:
             g *= std::sqrt (A);
             m0 = A * A;
             m1 = k * (1.0 - A) * A;
             m2 = 1.0 - A * A;
             break;
-        case highPass:
+        case FilterType::highPass:
             m1 = -k;
             m2 = -1.0;
             break;
@@ -83,11 +83,11 @@ Complex analyticOnePole (double frequency, double rate, double fc, bool highPass
 
 Complex analyticResponse (double frequency, double fc, double gainDb, double q, int type, int slope)
 {
-    if (type != highPass && type != lowPass)
+    if (type != FilterType::highPass && type != FilterType::lowPass)
         return analyticStage (frequency, testRate, fc, gainDb, q, type);
 
     const auto stage = analyticStage (frequency, testRate, fc, 0.0, q, type);
-    const auto onePole = analyticOnePole (frequency, testRate, fc, type == highPass);
+    const auto onePole = analyticOnePole (frequency, testRate, fc, type == FilterType::highPass);
 
     switch (slope)
     {
@@ -114,22 +114,22 @@ struct ResponseCase
 };
 
 const ResponseCase responseCases[] = {
-    { "bell +12", bell, 1, 12.0f, 1.0f },
-    { "bell -12", bell, 1, -12.0f, 1.0f },
-    { "bell +6 narrow", bell, 1, 6.0f, 4.0f },
-    { "low shelf +6", lowShelf, 1, 6.0f, 0.707f },
-    { "low shelf -9", lowShelf, 1, -9.0f, 2.0f },
-    { "high shelf +6", highShelf, 1, 6.0f, 0.707f },
-    { "high shelf -9", highShelf, 1, -9.0f, 2.0f },
-    { "high pass 6", highPass, 0, 0.0f, 0.707f },
-    { "high pass 12", highPass, 1, 0.0f, 0.707f },
-    { "high pass 18", highPass, 2, 0.0f, 0.707f },
-    { "high pass 24", highPass, 3, 0.0f, 0.707f },
-    { "high pass 12 resonant", highPass, 1, 0.0f, 4.0f },
-    { "low pass 6", lowPass, 0, 0.0f, 0.707f },
-    { "low pass 12", lowPass, 1, 0.0f, 0.707f },
-    { "low pass 18", lowPass, 2, 0.0f, 0.707f },
-    { "low pass 24", lowPass, 3, 0.0f, 0.707f },
+    { "bell +12", FilterType::bell, 1, 12.0f, 1.0f },
+    { "bell -12", FilterType::bell, 1, -12.0f, 1.0f },
+    { "bell +6 narrow", FilterType::bell, 1, 6.0f, 4.0f },
+    { "low shelf +6", FilterType::lowShelf, 1, 6.0f, 0.707f },
+    { "low shelf -9", FilterType::lowShelf, 1, -9.0f, 2.0f },
+    { "high shelf +6", FilterType::highShelf, 1, 6.0f, 0.707f },
+    { "high shelf -9", FilterType::highShelf, 1, -9.0f, 2.0f },
+    { "high pass 6", FilterType::highPass, 0, 0.0f, 0.707f },
+    { "high pass 12", FilterType::highPass, 1, 0.0f, 0.707f },
+    { "high pass 18", FilterType::highPass, 2, 0.0f, 0.707f },
+    { "high pass 24", FilterType::highPass, 3, 0.0f, 0.707f },
+    { "high pass 12 resonant", FilterType::highPass, 1, 0.0f, 4.0f },
+    { "low pass 6", FilterType::lowPass, 0, 0.0f, 0.707f },
+    { "low pass 12", FilterType::lowPass, 1, 0.0f, 0.707f },
+    { "low pass 18", FilterType::lowPass, 2, 0.0f, 0.707f },
+    { "low pass 24", FilterType::lowPass, 3, 0.0f, 0.707f },
 };
 
 constexpr float bandFrequency = 1000.0f;
@@ -170,15 +170,15 @@ TEST (BandFilterResponse, LandmarkLevels)
     };
 
     const Landmark landmarks[] = {
-        { "bell +12 at its centre", bell, 1, 12.0f, 1.0f, 1000.0, 12.0, 0.005 },
-        { "bell -12 at its centre", bell, 1, -12.0f, 1.0f, 1000.0, -12.0, 0.005 },
-        { "low shelf +6 at 0 Hz", lowShelf, 1, 6.0f, 0.707f, 0.0, 6.0, 0.005 },
-        { "low shelf +6 at Nyquist", lowShelf, 1, 6.0f, 0.707f, 24000.0, 0.0, 0.005 },
-        { "high shelf +6 at 0 Hz", highShelf, 1, 6.0f, 0.707f, 0.0, 0.0, 0.005 },
-        { "high shelf +6 at Nyquist", highShelf, 1, 6.0f, 0.707f, 24000.0, 6.0, 0.005 },
-        { "low pass 24 at its frequency", lowPass, 3, 0.0f, 0.707f, 1000.0, -6.02, 0.02 },
-        { "low pass 12 at its frequency", lowPass, 1, 0.0f, 0.707f, 1000.0, -3.01, 0.02 },
-        { "high pass 6 at its frequency", highPass, 0, 0.0f, 0.707f, 1000.0, -3.01, 0.02 },
+        { "bell +12 at its centre", FilterType::bell, 1, 12.0f, 1.0f, 1000.0, 12.0, 0.005 },
+        { "bell -12 at its centre", FilterType::bell, 1, -12.0f, 1.0f, 1000.0, -12.0, 0.005 },
+        { "low shelf +6 at 0 Hz", FilterType::lowShelf, 1, 6.0f, 0.707f, 0.0, 6.0, 0.005 },
+        { "low shelf +6 at Nyquist", FilterType::lowShelf, 1, 6.0f, 0.707f, 24000.0, 0.0, 0.005 },
+        { "high shelf +6 at 0 Hz", FilterType::highShelf, 1, 6.0f, 0.707f, 0.0, 0.0, 0.005 },
+        { "high shelf +6 at Nyquist", FilterType::highShelf, 1, 6.0f, 0.707f, 24000.0, 6.0, 0.005 },
+        { "low pass 24 at its frequency", FilterType::lowPass, 3, 0.0f, 0.707f, 1000.0, -6.02, 0.02 },
+        { "low pass 12 at its frequency", FilterType::lowPass, 1, 0.0f, 0.707f, 1000.0, -3.01, 0.02 },
+        { "high pass 6 at its frequency", FilterType::highPass, 0, 0.0f, 0.707f, 1000.0, -3.01, 0.02 },
     };
 
     for (const auto& l : landmarks)
@@ -193,8 +193,8 @@ TEST (BandFilterResponse, LandmarkLevels)
 TEST (BandFilterResponse, BellCutMirrorsBoost)
 {
     BandFilter boost, cut;
-    boost.update (testRate, bandFrequency, 12.0f, 1.5f, bell, 1);
-    cut.update (testRate, bandFrequency, -12.0f, 1.5f, bell, 1);
+    boost.update (testRate, bandFrequency, 12.0f, 1.5f, FilterType::bell, 1);
+    cut.update (testRate, bandFrequency, -12.0f, 1.5f, FilterType::bell, 1);
     const auto hb = impulseResponse (boost, 1 << 15);
     const auto hc = impulseResponse (cut, 1 << 15);
 
@@ -209,17 +209,17 @@ TEST (BandFilterResponse, PassSlopesPerOctave)
     // toward Nyquist barely steepens the low passes.
     constexpr double highRate = 192000.0;
 
-    for (const auto type : { highPass, lowPass })
+    for (const auto type : { FilterType::highPass, FilterType::lowPass })
     {
         for (int slope = 0; slope < 4; ++slope)
         {
             BandFilter filter;
             filter.update (highRate, bandFrequency, 0.0f, 0.707f, type, slope);
             const auto h = impulseResponse (filter, 1 << 16);
-            const auto inner = type == highPass ? 125.0 : 4000.0;
-            const auto outer = type == highPass ? 62.5 : 8000.0;
+            const auto inner = type == FilterType::highPass ? 125.0 : 4000.0;
+            const auto outer = type == FilterType::highPass ? 62.5 : 8000.0;
             const auto perOctave = toDb (std::abs (measuredResponse (h, inner, highRate))) - toDb (std::abs (measuredResponse (h, outer, highRate)));
-            EXPECT_NEAR (perOctave, 6.02 * (slope + 1), type == highPass ? 0.1 : 0.35) << "type " << type << " slope " << slope;
+            EXPECT_NEAR (perOctave, 6.02 * (slope + 1), type == FilterType::highPass ? 0.1 : 0.35) << "type " << type << " slope " << slope;
         }
     }
 }
@@ -256,7 +256,7 @@ TEST (BandFilterLimits, QOutsideItsLimitsActsAsTheLimit)
 
     for (const auto c : { Case { 0.01f, 0.05f }, Case { 0.0f, 0.05f }, Case { 50.0f, 40.0f }, Case { 1000.0f, 40.0f } })
     {
-        for (const auto type : { bell, lowShelf, highShelf, highPass, lowPass })
+        for (const auto type : { FilterType::bell, FilterType::lowShelf, FilterType::highShelf, FilterType::highPass, FilterType::lowPass })
         {
             SvfStage limited, reference;
             limited.setCoefficients (testRate, 1000.0f, 6.0f, c.q, type);
@@ -268,7 +268,7 @@ TEST (BandFilterLimits, QOutsideItsLimitsActsAsTheLimit)
 
 TEST (BandFilterBehaviour, ZeroGainBellAndShelvesPassTheSignalUnchanged)
 {
-    for (const auto type : { bell, lowShelf, highShelf })
+    for (const auto type : { FilterType::bell, FilterType::lowShelf, FilterType::highShelf })
     {
         BandFilter filter;
         filter.update (testRate, 700.0f, 0.0f, 3.0f, type, 1);
@@ -291,7 +291,7 @@ TEST (BandFilterBehaviour, BandSignalIsBandPassForBellsAndOutputForPasses)
         bool bandIsOutput;
     };
 
-    for (const auto c : { Case { bell, 1, false }, Case { lowShelf, 3, false }, Case { highPass, 0, true }, Case { highPass, 2, true }, Case { lowPass, 3, true } })
+    for (const auto c : { Case { FilterType::bell, 1, false }, Case { FilterType::lowShelf, 3, false }, Case { FilterType::highPass, 0, true }, Case { FilterType::highPass, 2, true }, Case { FilterType::lowPass, 3, true } })
     {
         BandFilter filter, stageOnly;
         filter.update (testRate, 1500.0f, 4.0f, 1.2f, c.type, c.slope);
@@ -318,14 +318,14 @@ TEST (BandFilterBehaviour, BandSignalIsBandPassForBellsAndOutputForPasses)
 TEST (BandFilterBehaviour, UpdateKeepsTheStatesOfEveryStage)
 {
     BandFilter filter;
-    filter.update (testRate, 300.0f, 0.0f, 0.707f, lowPass, 3);
+    filter.update (testRate, 300.0f, 0.0f, 0.707f, FilterType::lowPass, 3);
 
     for (int n = 0; n < 100; ++n)
         filter.processSample (0.5f);
 
     const auto before = filter;
-    filter.update (testRate, 3000.0f, 0.0f, 2.0f, highPass, 0);
-    filter.update (testRate, 2000.0f, 6.0f, 1.0f, bell, 1);
+    filter.update (testRate, 3000.0f, 0.0f, 2.0f, FilterType::highPass, 0);
+    filter.update (testRate, 2000.0f, 6.0f, 1.0f, FilterType::bell, 1);
 
     EXPECT_EQ (filter.stages[0].ic1eq, before.stages[0].ic1eq);
     EXPECT_EQ (filter.stages[0].ic2eq, before.stages[0].ic2eq);

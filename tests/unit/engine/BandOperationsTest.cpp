@@ -140,7 +140,7 @@ TEST_F (BandOperationsTest, AddBandFailsWhenEverySlotIsTaken)
 TEST_F (BandOperationsTest, AddBandClearsTheSlotsRunningState)
 {
     prepareAsHost (processor, 48000.0, 512);
-    setupBand (processor, { 4, bell, 1000.0f, 6.0f, 1.0f });
+    setupBand (processor, { 4, FilterType::bell, 1000.0f, 6.0f, 1.0f });
     setParameter (processor, dynamicEnabledParamId (4), 1.0f);
     setParameter (processor, thresholdParamId (4), -60.0f);
     activate ({ 0, 1, 2, 3 });

@@ -254,7 +254,7 @@ BandParams randomKernelBand (juce::Random& random)
     // does not, which cuts the chain into groups.
     params.filterType = random.nextInt (10) == 0 ? 3 + random.nextInt (2) : random.nextInt (3);
     params.filterSlope = random.nextInt (4);
-    params.channelMode = random.nextInt (10) == 0 ? 1 + random.nextInt (4) : stereoChannels;
+    params.channelMode = random.nextInt (10) == 0 ? 1 + random.nextInt (4) : ChannelMode::stereo;
     params.dynamicEnabled = random.nextInt (3) == 0;
     params.threshold = -random.nextFloat() * 50.0f;
     params.ratio = 1.0f + random.nextFloat() * 10.0f;

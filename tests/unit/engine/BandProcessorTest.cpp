@@ -61,7 +61,7 @@ TEST_F (BandProcessorChainTest, DynamicBandLowersItsGainByTheComputedReduction)
     {
         BrevantAudioProcessor p;
         prepareAsHost (p, rate, hostBlock);
-        setupBand (p, { 0, bell, 1000.0f, 5.0f, 1.0f });
+        setupBand (p, { 0, FilterType::bell, 1000.0f, 5.0f, 1.0f });
         setParameter (p, dynamicEnabledParamId (0), c.dynamic ? 1.0f : 0.0f);
         setParameter (p, thresholdParamId (0), -24.0f);
         setParameter (p, ratioParamId (0), c.ratio);
@@ -81,7 +81,7 @@ TEST_F (BandProcessorChainTest, DynamicBandLowersItsGainByTheComputedReduction)
 
 TEST_F (BandProcessorChainTest, RangeCapIsPublishedExactly)
 {
-    setupBand (processor, { 0, bell, 1000.0f, 5.0f, 1.0f });
+    setupBand (processor, { 0, FilterType::bell, 1000.0f, 5.0f, 1.0f });
     setParameter (processor, dynamicEnabledParamId (0), 1.0f);
     setParameter (processor, rangeParamId (0), 3.0f);
     auto buffer = sineBuffer (2, (int) rate, 1000.0, 0.3f);
@@ -113,11 +113,11 @@ TEST_F (BandProcessorChainTest, ChannelModesTouchOnlyTheirSignal)
     addSine (right, 1000.0, rate, 0.1f, 1.0);
     addSine (right, 300.0, rate, 0.15f);
 
-    for (const auto c : { Case { stereoChannels, Touched::both }, Case { leftChannel, Touched::leftOnly }, Case { rightChannel, Touched::rightOnly }, Case { midChannel, Touched::midOnly }, Case { sideChannel, Touched::sideOnly } })
+    for (const auto c : { Case { ChannelMode::stereo, Touched::both }, Case { ChannelMode::left, Touched::leftOnly }, Case { ChannelMode::right, Touched::rightOnly }, Case { ChannelMode::mid, Touched::midOnly }, Case { ChannelMode::side, Touched::sideOnly } })
     {
         BrevantAudioProcessor p;
         prepareAsHost (p, rate, hostBlock);
-        setupBand (p, { 0, bell, 1000.0f, 12.0f, 2.0f, 1, c.mode });
+        setupBand (p, { 0, FilterType::bell, 1000.0f, 12.0f, 2.0f, 1, c.mode });
 
         juce::AudioBuffer<float> input (2, numSamples);
         input.copyFrom (0, 0, left.data(), numSamples);
@@ -184,13 +184,13 @@ TEST (BandProcessorMono, ChannelModesOnAMonoBlock)
 
     const auto numSamples = (int) rate;
 
-    for (const auto c : { Case { stereoChannels, true }, Case { midChannel, true }, Case { leftChannel, true }, Case { sideChannel, false }, Case { rightChannel, false } })
+    for (const auto c : { Case { ChannelMode::stereo, true }, Case { ChannelMode::mid, true }, Case { ChannelMode::left, true }, Case { ChannelMode::side, false }, Case { ChannelMode::right, false } })
     {
         BrevantAudioProcessor p;
         useMonoLayout (p);
         ASSERT_EQ (p.getTotalNumInputChannels(), 1);
         prepareAsHost (p, rate, hostBlock);
-        setupBand (p, { 0, bell, 1000.0f, 12.0f, 2.0f, 1, c.mode });
+        setupBand (p, { 0, FilterType::bell, 1000.0f, 12.0f, 2.0f, 1, c.mode });
         setParameter (p, dynamicEnabledParamId (0), 1.0f);
         setParameter (p, thresholdParamId (0), -60.0f);
 
@@ -208,7 +208,7 @@ TEST (BandProcessorMono, ChannelModesOnAMonoBlock)
             EXPECT_TRUE (identical (input, output)) << "mode " << c.mode;
         }
 
-        if (c.mode == rightChannel)
+        if (c.mode == ChannelMode::right)
         {
             EXPECT_EQ (p.bands[0].dynamics.envelope, 0.0f);
             EXPECT_EQ (p.getBandGainReductionDb (0), 0.0f);
@@ -228,18 +228,18 @@ TEST_F (BandProcessorChainTest, SoloedBandPlaysItsBandSignalAlone)
     };
 
     const Case cases[] = {
-        { "bell 0 dB: unity at its centre", { 1, bell, 5000.0f, 0.0f, 2.0f }, 5000.0, 0.0, -6.0 },
-        { "bell +6 dB: A at its centre", { 1, bell, 5000.0f, 6.0f, 2.0f }, 5000.0, 3.0, -6.0 },
-        { "high pass: output over Q", { 1, highPass, 100.0f, 0.0f, 0.707f }, 5000.0, 20.0 * std::log10 (1.0 / 0.707), 3.1 },
+        { "bell 0 dB: unity at its centre", { 1, FilterType::bell, 5000.0f, 0.0f, 2.0f }, 5000.0, 0.0, -6.0 },
+        { "bell +6 dB: A at its centre", { 1, FilterType::bell, 5000.0f, 6.0f, 2.0f }, 5000.0, 3.0, -6.0 },
+        { "high pass: output over Q", { 1, FilterType::highPass, 100.0f, 0.0f, 0.707f }, 5000.0, 20.0 * std::log10 (1.0 / 0.707), 3.1 },
     };
 
     for (const auto& c : cases)
     {
         BrevantAudioProcessor p;
         prepareAsHost (p, rate, hostBlock);
-        setupBand (p, { 0, bell, 1000.0f, 12.0f, 1.0f });
+        setupBand (p, { 0, FilterType::bell, 1000.0f, 12.0f, 1.0f });
         setupBand (p, c.soloed);
-        setupBand (p, { 2, lowShelf, 200.0f, 6.0f, 0.707f });
+        setupBand (p, { 2, FilterType::lowShelf, 200.0f, 6.0f, 0.707f });
         p.setBandSolo (1, true);
 
         const auto numSamples = (int) rate;
@@ -273,8 +273,8 @@ TEST_F (BandProcessorChainTest, SoloOnABandThatCannotRunSilencesEveryBand)
     {
         BrevantAudioProcessor p;
         prepareAsHost (p, rate, hostBlock);
-        setupBand (p, { 0, bell, 1000.0f, 12.0f, 1.0f });
-        setupBand (p, { 1, highPass, 2000.0f, 0.0f, 0.707f, 3 });
+        setupBand (p, { 0, FilterType::bell, 1000.0f, 12.0f, 1.0f });
+        setupBand (p, { 1, FilterType::highPass, 2000.0f, 0.0f, 0.707f, 3 });
         p.setBandSolo (1, true);
 
         if (c.muteSoloed)
@@ -311,7 +311,7 @@ TEST (BandProcessorFreeze, BandThatDoesNotRunKeepsItsStateFrozen)
     const auto configure = [] (BrevantAudioProcessor& p)
     {
         prepareAsHost (p, rate, hostBlock);
-        setupBand (p, { 0, bell, 2000.0f, 4.0f, 1.5f });
+        setupBand (p, { 0, FilterType::bell, 2000.0f, 4.0f, 1.5f });
         setParameter (p, dynamicEnabledParamId (0), 1.0f);
         setParameter (p, thresholdParamId (0), -40.0f);
     };
@@ -345,7 +345,7 @@ TEST (BandProcessorFreeze, BandThatDoesNotRunKeepsItsStateFrozen)
                 setParameter (paused, activeParamId (0), 0.0f);
                 break;
             case Pause::soloedAway:
-                setupBand (paused, { 1, bell, 500.0f, 3.0f, 1.0f });
+                setupBand (paused, { 1, FilterType::bell, 500.0f, 3.0f, 1.0f });
                 paused.setBandSolo (1, true);
                 break;
         }

@@ -30,7 +30,7 @@ void configureBandSet (BrevantAudioProcessor& processor, BandSet set)
         if (set == BandSet::hundredBandMix)
             setupBand (processor, { band, band % 5, frequency, gain, 0.5f + 0.2f * (float) (band % 4), band % 4, (band / 5) % 5 });
         else
-            setupBand (processor, { band, bell, frequency, gain, 1.2f });
+            setupBand (processor, { band, FilterType::bell, frequency, gain, 1.2f });
 
         const auto dynamic = set == BandSet::dynamicBells || (set == BandSet::hundredBandMix && band % 3 == 0);
         setParameter (processor, dynamicEnabledParamId (band), dynamic ? 1.0f : 0.0f);
@@ -118,7 +118,7 @@ TEST (NonFiniteRecovery, OverflowingBellStackRecoversWhenTheInputFallsSilent)
         BrevantAudioProcessor processor;
 
         for (int band = 0; band < 40; ++band)
-            setupBand (processor, { band, bell, 1000.0f, 24.0f, 18.0f });
+            setupBand (processor, { band, FilterType::bell, 1000.0f, 24.0f, 18.0f });
 
         setParameter (processor, ParamIds::oversampling, (float) oversamplingIndex);
         prepareAsHost (processor, recoveryRate, recoveryBlock);
@@ -160,11 +160,11 @@ TEST (NonFiniteRecovery, PoisonedBandsContinueAsBandsThatHeardSilence)
 {
     const auto configure = [] (BrevantAudioProcessor& processor)
     {
-        setupBand (processor, { 0, bell, 800.0f, 6.0f, 2.0f });
-        setupBand (processor, { 1, highPass, 60.0f, 0.0f, 0.707f, 0 });
-        setupBand (processor, { 2, lowPass, 9000.0f, 0.0f, 0.9f, 3 });
-        setupBand (processor, { 3, lowShelf, 200.0f, -4.0f, 0.707f, 1, midChannel });
-        setupBand (processor, { 4, bell, 3000.0f, 5.0f, 1.0f });
+        setupBand (processor, { 0, FilterType::bell, 800.0f, 6.0f, 2.0f });
+        setupBand (processor, { 1, FilterType::highPass, 60.0f, 0.0f, 0.707f, 0 });
+        setupBand (processor, { 2, FilterType::lowPass, 9000.0f, 0.0f, 0.9f, 3 });
+        setupBand (processor, { 3, FilterType::lowShelf, 200.0f, -4.0f, 0.707f, 1, ChannelMode::mid });
+        setupBand (processor, { 4, FilterType::bell, 3000.0f, 5.0f, 1.0f });
         setParameter (processor, dynamicEnabledParamId (4), 1.0f);
         setParameter (processor, thresholdParamId (4), -30.0f);
     };

@@ -140,7 +140,7 @@ TEST (OversamplingSound, BellKeepsItsResponseAtEveryFactor)
         BrevantAudioProcessor processor;
         setParameter (processor, ParamIds::oversampling, (float) index);
         prepareAsHost (processor, rate, 512);
-        setupBand (processor, { 0, bell, 1000.0f, 12.0f, 1.0f });
+        setupBand (processor, { 0, FilterType::bell, 1000.0f, 12.0f, 1.0f });
 
         const auto numSamples = 48000;
         juce::AudioBuffer<float> input (2, numSamples);
@@ -161,7 +161,7 @@ TEST (OversamplingBypass, BypassDoesNotDelayTheAudio)
     setParameter (processor, ParamIds::bypass, 1.0f);
     setParameter (processor, ParamIds::output, -12.0f);
     prepareAsHost (processor, 48000.0, 512);
-    setupBand (processor, { 0, bell, 1000.0f, 12.0f, 1.0f });
+    setupBand (processor, { 0, FilterType::bell, 1000.0f, 12.0f, 1.0f });
 
     const auto input = noiseBuffer (2, 2048, 4);
     auto output = input;
@@ -183,7 +183,7 @@ TEST (OversamplingNarrowBuffer, OneChannelBuffersOnAStereoBusKeepTheirGainAtEver
         BrevantAudioProcessor processor;
         setParameter (processor, ParamIds::oversampling, (float) factorIndex);
         prepareAsHost (processor, rate, blockSize);
-        setupBand (processor, { 0, bell, 1000.0f, 12.0f, 1.0f, 1, midChannel });
+        setupBand (processor, { 0, FilterType::bell, 1000.0f, 12.0f, 1.0f, 1, ChannelMode::mid });
 
         juce::AudioBuffer<float> input (1, numSamples);
         TestSignals::fillSine (input, 1000.0, rate, 0.1f);

@@ -16,17 +16,17 @@ struct FilterShape
 };
 
 const FilterShape everyShape[] = {
-    { bell, 1 },
-    { lowShelf, 1 },
-    { highShelf, 1 },
-    { highPass, 0 },
-    { highPass, 1 },
-    { highPass, 2 },
-    { highPass, 3 },
-    { lowPass, 0 },
-    { lowPass, 1 },
-    { lowPass, 2 },
-    { lowPass, 3 },
+    { FilterType::bell, 1 },
+    { FilterType::lowShelf, 1 },
+    { FilterType::highShelf, 1 },
+    { FilterType::highPass, 0 },
+    { FilterType::highPass, 1 },
+    { FilterType::highPass, 2 },
+    { FilterType::highPass, 3 },
+    { FilterType::lowPass, 0 },
+    { FilterType::lowPass, 1 },
+    { FilterType::lowPass, 2 },
+    { FilterType::lowPass, 3 },
 };
 
 // Feeds noise, then silence; true when the output dies away and stays finite throughout.
@@ -116,10 +116,10 @@ TEST_P (ProcessorStabilityAtRate, EveryShapeAtTheRangeExtremesDecays)
             for (const auto q : { 0.1f, 18.0f })
                 for (const auto gain : { -24.0f, 24.0f })
                 {
-                    if ((shape.type == highPass || shape.type == lowPass) && gain < 0.0f)
+                    if ((shape.type == FilterType::highPass || shape.type == FilterType::lowPass) && gain < 0.0f)
                         continue; // passes ignore the gain
 
-                    EXPECT_TRUE (settlesToSilence (rate, shape, frequency, q, gain, stereoChannels))
+                    EXPECT_TRUE (settlesToSilence (rate, shape, frequency, q, gain, ChannelMode::stereo))
                         << "rate " << rate << " type " << shape.type << " slope " << shape.slope << " f " << frequency << " q " << q
                         << " gain " << gain;
                 }
@@ -162,12 +162,12 @@ namespace
 void configureMix (BrevantAudioProcessor& processor, int oversamplingIndex)
 {
     setParameter (processor, ParamIds::oversampling, (float) oversamplingIndex);
-    setupBand (processor, { 0, bell, 1000.0f, 6.0f, 1.0f });
-    setupBand (processor, { 1, lowShelf, 150.0f, -4.0f, 0.707f, 1, midChannel });
-    setupBand (processor, { 2, highPass, 40.0f, 0.0f, 0.9f, 2 });
-    setupBand (processor, { 3, bell, 3000.0f, -8.0f, 3.0f, 1, sideChannel });
-    setupBand (processor, { 4, highShelf, 8000.0f, 3.0f, 0.707f, 1, rightChannel });
-    setupBand (processor, { 5, lowPass, 15000.0f, 0.0f, 0.707f, 3, leftChannel });
+    setupBand (processor, { 0, FilterType::bell, 1000.0f, 6.0f, 1.0f });
+    setupBand (processor, { 1, FilterType::lowShelf, 150.0f, -4.0f, 0.707f, 1, ChannelMode::mid });
+    setupBand (processor, { 2, FilterType::highPass, 40.0f, 0.0f, 0.9f, 2 });
+    setupBand (processor, { 3, FilterType::bell, 3000.0f, -8.0f, 3.0f, 1, ChannelMode::side });
+    setupBand (processor, { 4, FilterType::highShelf, 8000.0f, 3.0f, 0.707f, 1, ChannelMode::right });
+    setupBand (processor, { 5, FilterType::lowPass, 15000.0f, 0.0f, 0.707f, 3, ChannelMode::left });
     setParameter (processor, dynamicEnabledParamId (0), 1.0f);
     setParameter (processor, thresholdParamId (0), -30.0f);
     setParameter (processor, dynamicEnabledParamId (3), 1.0f);
