@@ -77,6 +77,8 @@ BandEditor::BandEditor (BrevantAudioProcessor& processorToUse) :
 
 BandEditor::~BandEditor() { stopTimer(); }
 
+void BandEditor::parentHierarchyChanged() { inheritedLook.follow (*this); }
+
 void BandEditor::setUpKnob (juce::Slider& knob, juce::Label& caption, const juce::String& text)
 {
     knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);

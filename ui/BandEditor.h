@@ -1,5 +1,7 @@
 #pragma once
 
+#include "InheritedLookAndFeel.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,6 +19,7 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void timerCallback() override;
+    void parentHierarchyChanged() override;
 
 private:
     using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
@@ -33,6 +36,7 @@ private:
     static void layoutKnobRow (juce::Rectangle<int> area, std::initializer_list<KnobPair> pairs);
 
     BrevantAudioProcessor* processor;
+    InheritedLookAndFeel inheritedLook;
     int currentBand = -2; // below any selection, so the first comparison always binds
     bool slopeShown = false;
 

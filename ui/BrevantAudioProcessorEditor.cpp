@@ -69,9 +69,18 @@ BrevantAudioProcessorEditor::BrevantAudioProcessorEditor (BrevantAudioProcessor&
     outputValueLabel.setColour (juce::TextEditor::textColourId, BrevantColours::accent);
     outputValueLabel.setColour (juce::TextEditor::backgroundColourId, fieldBackground);
     outputValueLabel.setColour (juce::TextEditor::outlineColourId, BrevantColours::accent);
+    // The field opens focused with its text selected, so these two are what the user first sees.
+    outputValueLabel.setColour (juce::TextEditor::focusedOutlineColourId, BrevantColours::accent);
+    outputValueLabel.setColour (juce::TextEditor::highlightedTextColourId, BrevantColours::accent);
     outputValueLabel.setEditable (false, false, false);
     outputValueLabel.onTextChange = [this]
     { applyOutputValueEntry(); };
+    // The label hands its colours to the field it opens, but not its justification.
+    outputValueLabel.onEditorShow = [this]
+    {
+        if (auto* field = outputValueLabel.getCurrentTextEditor())
+            field->setJustification (outputValueLabel.getJustificationType());
+    };
     outputValueLabel.onEditorHide = [this]
     { outputValueLabel.setVisible (false); };
     outputKnob.onReveal = [this]
