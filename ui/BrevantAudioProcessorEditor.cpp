@@ -42,7 +42,8 @@ void setUpCaption (juce::Label& label, const juce::String& text)
 } // namespace
 
 BrevantAudioProcessorEditor::BrevantAudioProcessorEditor (BrevantAudioProcessor& processorToEdit) :
-    juce::AudioProcessorEditor (processorToEdit), processorRef (processorToEdit), spectrumAnalyzer (processorToEdit), matchPanel (processorToEdit),
+    juce::AudioProcessorEditor (processorToEdit), processorRef (processorToEdit), backdrop (*this, editorFill, lookAndFeel.backgroundImage),
+    spectrumAnalyzer (processorToEdit), matchPanel (processorToEdit),
     bandEditor (processorToEdit)
 {
     setLookAndFeel (&lookAndFeel);
@@ -108,6 +109,9 @@ BrevantAudioProcessorEditor::BrevantAudioProcessorEditor (BrevantAudioProcessor&
     addAndMakeVisible (rangeBox);
     addAndMakeVisible (rangeLabel);
 
+    // The analyser repaints every 33 ms; drawing its own corners of the backdrop lets it be
+    // opaque, so those repaints do not reach the editor.
+    spectrumAnalyzer.setBackdrop (&backdrop);
     addAndMakeVisible (spectrumAnalyzer);
     addAndMakeVisible (matchPanel);
 
@@ -137,10 +141,7 @@ BrevantAudioProcessorEditor::~BrevantAudioProcessorEditor()
 
 void BrevantAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (editorFill);
-
-    if (lookAndFeel.backgroundImage.isValid())
-        g.drawImage (lookAndFeel.backgroundImage, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    backdrop.paint (g);
 
     const auto titleFont = oxaniumBoldFont (titleLabel.getFont().getHeight());
     g.setFont (titleFont);

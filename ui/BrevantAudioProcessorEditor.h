@@ -2,6 +2,7 @@
 
 #include "BandEditor.h"
 #include "BrevantLookAndFeel.h"
+#include "EditorBackdrop.h"
 #include "MatchEQPanel.h"
 #include "RevealableKnob.h"
 #include "SpectrumAnalyzer.h"
@@ -45,6 +46,7 @@ private:
 
     BrevantAudioProcessor& processorRef;
     BrevantLookAndFeel lookAndFeel;
+    EditorBackdrop backdrop;
     juce::Label makerLabel;
     juce::Label titleLabel;
     juce::Image headerLogo;

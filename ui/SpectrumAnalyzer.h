@@ -8,6 +8,7 @@
 
 struct AnalyserFifo;
 class BrevantAudioProcessor;
+class EditorBackdrop;
 struct SpectrumAnalyzerTestAccess;
 
 // The large display of the editor: the pre-EQ and post-EQ spectra, the captured Match EQ
@@ -24,6 +25,8 @@ public:
     ~SpectrumAnalyzer() override;
 
     void setDisplayRange (float rangeDb);
+    // With the editor's backdrop the analyser paints its own corners of it and is opaque.
+    void setBackdrop (EditorBackdrop* editorBackdrop);
 
     void paint (juce::Graphics& g) override;
     void mouseDown (const juce::MouseEvent& event) override;
@@ -63,6 +66,7 @@ private:
     juce::RangedAudioParameter* bandParameter (juce::String (*idBuilder) (int), int band) const;
 
     BrevantAudioProcessor& processor;
+    EditorBackdrop* backdrop = nullptr;
     juce::dsp::FFT fft { fftOrder };
     juce::dsp::WindowingFunction<float> window { (size_t) fftSize, juce::dsp::WindowingFunction<float>::hann, true };
     float preEqSamples[fftSize] {};

@@ -1,5 +1,6 @@
 #include "../engine/BrevantAudioProcessor.h"
 #include "BrevantLookAndFeel.h"
+#include "EditorBackdrop.h"
 #include "SpectrumAnalyzer.h"
 
 #include <cmath>
@@ -72,10 +73,21 @@ const LegendStyle eqLegend { "EQ Correction", eqCurveColour, 122.0f, 0xe6, 2.0f 
 const LegendStyle dynamicLegend { "Dynamic Response", dynamicColour, 140.0f, 0xe6, 1.5f };
 } // namespace
 
+void SpectrumAnalyzer::setBackdrop (EditorBackdrop* editorBackdrop)
+{
+    backdrop = editorBackdrop;
+    setOpaque (backdrop != nullptr);
+    repaint();
+}
+
 void SpectrumAnalyzer::paint (juce::Graphics& g)
 {
     const auto scale = getScale();
     const auto bounds = getLocalBounds().toFloat();
+
+    // The rounded corners show the editor's backdrop.
+    if (backdrop != nullptr)
+        backdrop->paintBehind (g, *this);
 
     g.setColour (plotBackground);
     g.fillRoundedRectangle (bounds, 6.0f);
