@@ -47,6 +47,8 @@ BrevantAudioProcessorEditor::BrevantAudioProcessorEditor (BrevantAudioProcessor&
     bandEditor (processorToEdit)
 {
     setLookAndFeel (&lookAndFeel);
+    // The backdrop covers every pixel, so the window need not paint behind the editor.
+    setOpaque (true);
 
     setUpCaption (makerLabel, letterSpaced ("CORVANE STUDIO"));
     addAndMakeVisible (makerLabel);

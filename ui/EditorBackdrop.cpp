@@ -11,26 +11,14 @@ void EditorBackdrop::paintBehind (juce::Graphics& g, const juce::Component& chil
 
 void EditorBackdrop::paintFrom (juce::Graphics& g, juce::Point<int> origin)
 {
-    // Rendered at the context's own pixel density, the copy maps one stored pixel onto one
-    // device pixel and needs no resampling.
-    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-
-    if (renderedBounds != editor.getLocalBounds() || renderedScale != scale || ! rendered.isValid())
-        render (scale);
-
-    g.drawImageTransformed (rendered, juce::AffineTransform::scale (1.0f / scale).translated ((float) -origin.x, (float) -origin.y));
+    layer.draw (g, editor.getLocalBounds() - origin, [this] (juce::Graphics& layerGraphics)
+                { paintLayer (layerGraphics); });
 }
 
-void EditorBackdrop::render (float scale)
+void EditorBackdrop::paintLayer (juce::Graphics& g) const
 {
-    renderedBounds = editor.getLocalBounds();
-    renderedScale = scale;
-    rendered = juce::Image (juce::Image::RGB, juce::jmax (1, juce::roundToInt ((float) renderedBounds.getWidth() * scale)), juce::jmax (1, juce::roundToInt ((float) renderedBounds.getHeight() * scale)), false);
-
-    juce::Graphics g (rendered);
-    g.addTransform (juce::AffineTransform::scale (scale));
     g.fillAll (fill);
 
     if (picture.isValid())
-        g.drawImage (picture, renderedBounds.toFloat(), juce::RectanglePlacement::stretchToFit);
+        g.drawImage (picture, editor.getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
 }

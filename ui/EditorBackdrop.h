@@ -1,10 +1,12 @@
 #pragma once
 
+#include "CachedLayer.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The editor's backdrop: its fill with the background picture stretched over it. Resampling
-// the large picture was most of what a repaint cost, so the backdrop is drawn once per editor
-// size and display scale and copied from then on. A child that covers its bounds paints its
+// the large picture was most of what a repaint cost, so the backdrop is a cached layer, drawn
+// once per editor size and pixel density. A child that covers its bounds paints its
 // part of the backdrop itself (paintBehind), so it can be opaque and its repaints leave the
 // editor alone.
 class EditorBackdrop
@@ -19,12 +21,10 @@ public:
 
 private:
     void paintFrom (juce::Graphics& g, juce::Point<int> origin);
-    void render (float scale);
+    void paintLayer (juce::Graphics& g) const;
 
     juce::Component& editor;
     const juce::Colour fill;
     const juce::Image picture;
-    juce::Image rendered;
-    juce::Rectangle<int> renderedBounds;
-    float renderedScale = 0.0f;
+    CachedLayer layer;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CachedLayer.h"
 #include "SpectrumCurves.h"
 #include "SpectrumScale.h"
 
@@ -57,6 +58,8 @@ private:
     double displaySampleRate() const;
     int oversamplingExponent() const;
 
+    void paintPlotBase (juce::Graphics& g, const SpectrumScale& scale);
+    void paintBackdropCorners (juce::Graphics& g);
     void paintGrid (juce::Graphics& g, const SpectrumScale& scale) const;
     void paintGainScale (juce::Graphics& g, const SpectrumScale& scale) const;
     void paintCapturedProfiles (juce::Graphics& g, const SpectrumScale& scale, float& legendX, float legendY) const;
@@ -65,8 +68,20 @@ private:
 
     juce::RangedAudioParameter* bandParameter (juce::String (*idBuilder) (int), int band) const;
 
+    // What the cached plot base (backdrop corners, fill, grid and gain scale) was painted for,
+    // beyond its size.
+    struct PlotBaseKey
+    {
+        juce::Rectangle<int> boundsInParent, parentBounds;
+        float rangeDb = 0.0f;
+
+        bool operator== (const PlotBaseKey& other) const { return boundsInParent == other.boundsInParent && parentBounds == other.parentBounds && rangeDb == other.rangeDb; }
+    };
+
     BrevantAudioProcessor& processor;
     EditorBackdrop* backdrop = nullptr;
+    CachedLayer plotBase;
+    PlotBaseKey plotBaseKey;
     juce::dsp::FFT fft { fftOrder };
     juce::dsp::WindowingFunction<float> window { (size_t) fftSize, juce::dsp::WindowingFunction<float>::hann, true };
     float preEqSamples[fftSize] {};

@@ -47,3 +47,32 @@ TEST (EditorPainting, TheAnalyserCoversItsBoundsWithTheEditorsBackdropAtItsCorne
         EXPECT_LE (differing, 8);
     }
 }
+
+// The grid and the gain scale are kept between repaints; a new display range must reach them.
+TEST (EditorPainting, TheKeptPlotFollowsTheDisplayRange)
+{
+    BrevantAudioProcessor processor;
+    auto editor = makeEditor (processor);
+    ASSERT_NE (editor, nullptr);
+    editor->setSize (1180, 715);
+    auto& analyser = EditorAccess::spectrumAnalyzer (*editor);
+    editor->createComponentSnapshot (editor->getLocalBounds());
+
+    EditorAccess::rangeBox (*editor).setSelectedItemIndex (0, juce::sendNotificationSync);
+    const auto whole = editor->createComponentSnapshot (editor->getLocalBounds());
+
+    // An analyser of its own, off the editor, draws everything afresh.
+    SpectrumAnalyzer fresh (processor);
+    fresh.setSize (analyser.getWidth(), analyser.getHeight());
+    fresh.setDisplayRange (3.0f);
+    const auto expected = fresh.createComponentSnapshot (fresh.getLocalBounds());
+
+    const auto origin = analyser.getPosition();
+    int differing = 0;
+
+    for (int y = 0; y < expected.getHeight(); ++y)
+        for (int x = 8; x < expected.getWidth() - 8; ++x)
+            differing += colourDistance (expected.getPixelAt (x, y), whole.getPixelAt (origin.x + x, origin.y + y)) > 1 ? 1 : 0;
+
+    EXPECT_LE (differing, 8);
+}
