@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cmath>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // An opaque part of a component's painting that changes seldom: painted once into an image at
 // the context's pixel density and copied from then on, so one stored pixel lands on one device
 // pixel and nothing is resampled. It is painted anew when its size or the density changes, and
-// after forget() for any other reason its owner knows of.
+// after forget() for any other reason its owner knows of. At a fractional density a component's
+// whole-pixel place need not fall on a device pixel, so there the layer is painted directly.
 class CachedLayer
 {
 public:
@@ -15,6 +17,14 @@ public:
     void draw (juce::Graphics& g, juce::Rectangle<int> area, Painter&& paintLayer)
     {
         const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+        if (scale != std::floor (scale))
+        {
+            juce::Graphics::ScopedSaveState savedState (g);
+            g.setOrigin (area.getPosition());
+            paintLayer (g);
+            return;
+        }
 
         if (! fits (area, scale))
         {

@@ -62,8 +62,8 @@ TEST (EditorBackdrop, PaintsTheSamePixelsAsStretchingThePictureEachTime)
     EditorBackdrop backdrop (editor, fill, picture);
 
     // The second paint of each size comes from the kept backdrop; a new size or density
-    // draws it anew.
-    const std::tuple<int, int, float> cases[] = { { 300, 200, 1.0f }, { 300, 200, 1.0f }, { 211, 97, 1.0f }, { 211, 97, 2.0f }, { 211, 97, 1.0f } };
+    // draws it anew, and a fractional density draws it directly.
+    const std::tuple<int, int, float> cases[] = { { 300, 200, 1.0f }, { 300, 200, 1.0f }, { 211, 97, 1.0f }, { 211, 97, 2.0f }, { 211, 97, 1.5f }, { 211, 97, 1.0f } };
 
     for (const auto& [width, height, scale] : cases)
     {
