@@ -61,7 +61,7 @@ static void BM_SpectrumTick (benchmark::State& state)
 }
 BENCHMARK (BM_SpectrumTick)->Arg (16)->Arg (100)->Unit (benchmark::kMillisecond);
 
-// The worst case: every band changed since the last tick, so no kept response can be reused.
+// Every band's gain moving between ticks, as under automation of all bands at once.
 static void BM_SpectrumTickAllBandsChanged (benchmark::State& state)
 {
     SpectrumBench bench ((int) state.range (0));

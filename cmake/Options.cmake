@@ -1,6 +1,7 @@
 option(BREVANT_BUILD_TESTS "Build the test suite" ON)
 option(BREVANT_BUILD_BENCHMARKS "Build the benchmarks" ON)
 option(BREVANT_BUILD_FUZZERS "Build the libFuzzer targets (needs clang)" OFF)
+option(BREVANT_WARNINGS_AS_ERRORS "Fail the build on any warning in the project's own sources" OFF)
 set(BREVANT_SANITIZERS "" CACHE STRING "Comma-separated -fsanitize list, e.g. address,undefined or thread")
 
 find_program(CCACHE_PROGRAM ccache)

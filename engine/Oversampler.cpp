@@ -38,13 +38,25 @@ juce::dsp::AudioBlock<float> Oversampler::processSamplesUp (const juce::dsp::Aud
     if (oversampling == nullptr)
         return block;
 
-    return oversampling->processSamplesUp (block);
+    // The object keeps buffers for all of its channels; a block with fewer channels (a host
+    // may send fewer than the bus declares) must see only its own, or a stale channel would
+    // be processed as if it were the host's.
+    const auto channels = hostChannels (block);
+    return oversampling->processSamplesUp (block.getSubsetChannelBlock (0, channels)).getSubsetChannelBlock (0, channels);
 }
 
 void Oversampler::processSamplesDown (juce::dsp::AudioBlock<float>& block) noexcept
 {
-    if (oversampling != nullptr)
-        oversampling->processSamplesDown (block);
+    if (oversampling == nullptr)
+        return;
+
+    auto hostView = block.getSubsetChannelBlock (0, hostChannels (block));
+    oversampling->processSamplesDown (hostView);
+}
+
+size_t Oversampler::hostChannels (const juce::dsp::AudioBlock<float>& block) const noexcept
+{
+    return std::min (block.getNumChannels(), (size_t) numChannels);
 }
 
 int Oversampler::getFactor() const noexcept

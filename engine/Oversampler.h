@@ -11,6 +11,8 @@ public:
     void setFactorIndex (int index);
     void rebuild();
 
+    // The up-sampled block has the given block's channels (at most the object's), so a host
+    // buffer narrower than the bus is processed on its own channels only.
     juce::dsp::AudioBlock<float> processSamplesUp (const juce::dsp::AudioBlock<float>& block) noexcept;
     void processSamplesDown (juce::dsp::AudioBlock<float>& block) noexcept;
 
@@ -24,4 +26,7 @@ public:
     int factorIndex = 0;
     int blockSize = 512;
     int numChannels = 2;
+
+private:
+    size_t hostChannels (const juce::dsp::AudioBlock<float>& block) const noexcept;
 };

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace DynamicBandSelection
+{
 std::vector<DynamicCandidate> findDynamicCandidates (const std::vector<MatchBand>& bells, const SpectralProfile& target)
 {
     std::vector<DynamicCandidate> candidates;
@@ -50,3 +52,4 @@ std::vector<int> selectDynamicBells (std::vector<DynamicCandidate> candidates)
 
     return selected;
 }
+} // namespace DynamicBandSelection

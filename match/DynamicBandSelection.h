@@ -7,6 +7,8 @@
 // Which cutting bells of a fit turn dynamic: the deepest cuts first, at most three, each at
 // least 0.75 octave from those already chosen so that two dynamic bands never fight over one
 // region.
+namespace DynamicBandSelection
+{
 struct DynamicCandidate
 {
     int bell = 0;
@@ -24,3 +26,4 @@ std::vector<DynamicCandidate> findDynamicCandidates (const std::vector<MatchBand
 
 // Returns the chosen bell indices in the order they were chosen.
 std::vector<int> selectDynamicBells (std::vector<DynamicCandidate> candidates);
+} // namespace DynamicBandSelection

@@ -44,7 +44,6 @@ public:
     // Learning, status and options (message thread).
     void startLearning (int mode);
     void stopLearning();
-    void finishLearning(); // the caller holds lock
     MatchStatus getStatus() const;
     void setSettings (const MatchSettings& newSettings);
     MatchSettings getSettings() const;
@@ -69,14 +68,13 @@ public:
     static double temporalBandFrequency (int band) noexcept;
     static int temporalBandIndex (double frequencyHz) noexcept;
 
-    juce::CriticalSection& getLock() const noexcept { return lock; }
-
 private:
     // White-box access for the capture, analysis and temporal tests and the benchmarks.
     friend struct MatchEQTestAccess;
 
     void run() override;
     void analyseBlock (const AnalysisBlock& block);
+    void finishLearning(); // the caller holds lock
     void prepareTemporal (double sampleRate);
     void runTemporal (const AnalysisBlock& block);
     void evaluateTemporalFrame() noexcept;

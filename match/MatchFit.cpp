@@ -107,7 +107,7 @@ Bells placeBells (double upper)
 
 // The gain-independent terms of every bell at a fixed set of frequencies; points from
 // evaluatedPoints on are left out (they count as 0 dB).
-template <int numPoints>
+template <size_t numPoints>
 struct BellGrid
 {
     BellGrid (const Bells& bells, const std::array<double, numPoints>& frequencies, double rate, int evaluatedPoints) :
@@ -357,7 +357,7 @@ void setThresholds (Bells& bells, const SpectralProfile& target, double rate)
 
 void addDynamics (Bells& bells, const SpectralProfile& target, const CheckGrid& checkGrid, float limit, double rate)
 {
-    const auto chosen = selectDynamicBells (findDynamicCandidates (bells, target));
+    const auto chosen = DynamicBandSelection::selectDynamicBells (DynamicBandSelection::findDynamicCandidates (bells, target));
 
     if (chosen.empty())
         return;

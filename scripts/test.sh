@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the plain build, then the whole suite again under
+# Builds everything and runs every test: the plain build (with one shuffled single-process run
+# of the unit tests), then the whole suite again under
 # AddressSanitizer with UndefinedBehaviorSanitizer, then the concurrency tests under
 # ThreadSanitizer, then the fuzz targets for a bounded time.
 set -euo pipefail
@@ -23,22 +24,30 @@ run_suite() {
     passed=$(( passed + $(cd "$dir" && ctest -N $label_args | sed -n 's/^Total Tests: //p') ))
 }
 
-run_suite build/test "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Every build treats a warning in the project's own sources as an error.
+werror=-DBREVANT_WARNINGS_AS_ERRORS=ON
+
+run_suite build/test "" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$werror"
+
+# The unit tests once more in a single process, shuffled and twice over, so that a test that
+# depends on what another left behind (a timer, a singleton, a pending message) shows up.
+xvfb-run -a -s "-screen 0 1920x1200x24" build/test/tests/BrevantTests --gtest_shuffle --gtest_repeat=2
+passed=$(( passed + 1 ))
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp
-run_suite build/asan "" -DCMAKE_BUILD_TYPE=Debug -DBREVANT_SANITIZERS=address,undefined -DBREVANT_BUILD_BENCHMARKS=OFF
+run_suite build/asan "" -DCMAKE_BUILD_TYPE=Debug -DBREVANT_SANITIZERS=address,undefined -DBREVANT_BUILD_BENCHMARKS=OFF "$werror"
 
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/sanitizers/tsan.supp
-run_suite build/tsan "-R Concurrency" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVANT_SANITIZERS=thread -DBREVANT_BUILD_BENCHMARKS=OFF
+run_suite build/tsan "-R Concurrency" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVANT_SANITIZERS=thread -DBREVANT_BUILD_BENCHMARKS=OFF "$werror"
 
 # Fuzzing: the readers of outside input (plug-in state blocks, reference files) on arbitrary
 # bytes, each for a bounded time from a copy of a corpus of valid blobs and files. Only the
 # fuzz targets are built, not the plug-in wrappers. Any crash, leak, sanitizer report or
 # input that runs longer than 10 s fails.
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DBREVANT_BUILD_FUZZERS=ON -DBREVANT_BUILD_TESTS=OFF -DBREVANT_BUILD_BENCHMARKS=OFF
+    -DBREVANT_BUILD_FUZZERS=ON -DBREVANT_BUILD_TESTS=OFF -DBREVANT_BUILD_BENCHMARKS=OFF "$werror"
 cmake --build build/fuzz --parallel "$jobs" --target BrevantFuzzSeeds BrevantStateFuzzer BrevantReferenceFuzzer
 rm -rf build/fuzz/seeds build/fuzz/corpus
 build/fuzz/tests/fuzz/BrevantFuzzSeeds build/fuzz/seeds/State build/fuzz/seeds/Reference

@@ -24,13 +24,20 @@ void BandStripButton::mouseUp (const juce::MouseEvent& event)
 {
     if (soloHeld)
     {
-        soloHeld = false;
-
-        if (onSoloClick)
-            onSoloClick (false);
-
+        releaseHeldSolo();
         return;
     }
 
     juce::TextButton::mouseUp (event);
+}
+
+void BandStripButton::releaseHeldSolo()
+{
+    if (! soloHeld)
+        return;
+
+    soloHeld = false;
+
+    if (onSoloClick)
+        onSoloClick (false);
 }

@@ -14,6 +14,9 @@ public:
     void mouseDown (const juce::MouseEvent& event) override;
     void mouseUp (const juce::MouseEvent& event) override;
 
+    // Ends a held momentary solo as a release would; nothing happens when none is held.
+    void releaseHeldSolo();
+
     std::function<void (bool soloed)> onSoloClick;
     bool soloHeld = false;
 };

@@ -137,6 +137,11 @@ BrevantAudioProcessorEditor::BrevantAudioProcessorEditor (BrevantAudioProcessor&
 
 BrevantAudioProcessorEditor::~BrevantAudioProcessorEditor()
 {
+    // A solo held on a tab when the window closes would otherwise stay on and be saved with
+    // the project; the tabs are all still alive for the strip's refresh here.
+    for (auto& tab : bandTabs)
+        tab->releaseHeldSolo();
+
     stopTimer();
     setLookAndFeel (nullptr);
 }

@@ -1,7 +1,6 @@
 #include "SpectrumAnalyzer.h"
 
 #include "../engine/BrevantAudioProcessor.h"
-#include "SpectrumResponse.h"
 
 #include <cmath>
 
@@ -20,7 +19,14 @@ SpectrumAnalyzer::SpectrumAnalyzer (BrevantAudioProcessor& processorToUse) :
     startTimer (refreshPeriodMs);
 }
 
-SpectrumAnalyzer::~SpectrumAnalyzer() { stopTimer(); }
+SpectrumAnalyzer::~SpectrumAnalyzer()
+{
+    stopTimer();
+
+    // Closed in the middle of a drag or a solo click, the host still sees the gestures end and
+    // the band unsoloed, as at a release.
+    releaseMouseGestures();
+}
 
 void SpectrumAnalyzer::setDisplayRange (float rangeDb)
 {
@@ -78,21 +84,17 @@ void SpectrumAnalyzer::updateSpectrum (const float* samples, juce::Path& path, f
     }
 
     const auto scale = getScale();
-    const auto left = scale.plot.getX();
-    const auto width = scale.plot.getWidth();
     const auto binsPerHz = (float) fftSize / (float) displaySampleRate();
     const auto lastBin = (float) (numBins - 1);
 
-    const auto binAt = [&] (float x)
-    { return std::pow (1000.0f, juce::jlimit (0.0f, 1.0f, (x - left) / width)) * 20.0f * binsPerHz; };
-
     path.clear();
 
-    for (int i = 0; i <= (int) width; ++i)
+    // Each pixel column covers the bins from half a pixel left of it to half a pixel right.
+    for (int i = 0; i <= (int) scale.plot.getWidth(); ++i)
     {
-        const auto x = left + (float) i;
-        const auto lo = binAt (x - 0.5f);
-        const auto hi = binAt (x + 0.5f);
+        const auto x = scale.plot.getX() + (float) i;
+        const auto lo = scale.xToFrequency (x - 0.5f) * binsPerHz;
+        const auto hi = scale.xToFrequency (x + 0.5f) * binsPerHz;
         float value;
 
         if (hi - lo >= 1.0f)
@@ -127,21 +129,38 @@ void SpectrumAnalyzer::updateCurves()
 {
     eqCurvePath.clear();
     dynamicCurvePath.clear();
-
     curveBands.clear();
+    hasDynamicBands = false;
+
+    const auto sampleRate = displaySampleRate();
+    const auto exponent = oversamplingExponent();
 
     for (const auto band : processor.getActiveBandIndices())
-        curveBands.push_back ({ band, processor.getBandParams (band), processor.isBandMuted (band), processor.getBandGainReductionDb (band) });
+    {
+        if (processor.isBandMuted (band))
+            continue;
+
+        const auto params = processor.getBandParams (band);
+        auto momentary = params;
+
+        // The dynamic curve shows each dynamic band at its momentary gain.
+        if (params.dynamicEnabled)
+        {
+            hasDynamicBands = true;
+            momentary.gain -= processor.getBandGainReductionDb (band);
+        }
+
+        curveBands.push_back ({ { params, sampleRate, exponent }, { momentary, sampleRate, exponent }, momentary.gain == params.gain });
+    }
 
     const auto scale = getScale();
-    curves.prepare (curveBands, scale, displaySampleRate(), oversamplingExponent());
-    hasDynamicBands = curves.hasDynamicBands();
 
-    for (int i = 0; i < curves.getNumColumns(); ++i)
+    for (int i = 0; i <= (int) scale.plot.getWidth(); ++i)
     {
         const auto x = scale.plot.getX() + (float) i;
-        const auto yEq = scale.gainToY (curves.totalResponseDb (i, false));
-        const auto yDynamic = hasDynamicBands ? scale.gainToY (curves.totalResponseDb (i, true)) : yEq;
+        const auto total = totalResponseDb (scale.xToFrequency (x));
+        const auto yEq = scale.gainToY (total.eqDb);
+        const auto yDynamic = hasDynamicBands ? scale.gainToY (total.dynamicDb) : yEq;
 
         if (i == 0)
         {
@@ -154,6 +173,20 @@ void SpectrumAnalyzer::updateCurves()
             dynamicCurvePath.lineTo (x, yDynamic);
         }
     }
+}
+
+SpectrumAnalyzer::ColumnResponse SpectrumAnalyzer::totalResponseDb (float frequency) const
+{
+    ColumnResponse total;
+
+    for (const auto& band : curveBands)
+    {
+        const auto plain = band.plain.at (frequency);
+        total.eqDb += plain;
+        total.dynamicDb += band.atOwnGain ? plain : band.momentary.at (frequency);
+    }
+
+    return total;
 }
 
 juce::RangedAudioParameter* SpectrumAnalyzer::bandParameter (juce::String (*idBuilder) (int), int band) const

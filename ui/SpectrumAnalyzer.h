@@ -1,7 +1,8 @@
 #pragma once
 
+#include "../engine/Parameters.h"
 #include "CachedLayer.h"
-#include "SpectrumCurves.h"
+#include "SpectrumResponse.h"
 #include "SpectrumScale.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -53,6 +54,15 @@ private:
     void updateSpectrum (const float* samples, juce::Path& path, float* levels);
     void updateCurves();
 
+    // The summed response of this tick's bands at one frequency, as drawn by the two curves.
+    struct ColumnResponse
+    {
+        float eqDb = 0.0f;
+        float dynamicDb = 0.0f;
+    };
+
+    ColumnResponse totalResponseDb (float frequency) const;
+
     SpectrumScale getScale() const;
     float levelToY (float levelDb) const;
     double displaySampleRate() const;
@@ -65,6 +75,9 @@ private:
     void paintCapturedProfiles (juce::Graphics& g, const SpectrumScale& scale, float& legendX, float legendY) const;
     void paintCurveLegends (juce::Graphics& g, const SpectrumScale& scale, float legendX, float legendY) const;
     void paintNodes (juce::Graphics& g, const SpectrumScale& scale) const;
+
+    // What a mouse-up ends: the solo click's solo, then the frequency and gain gestures.
+    void releaseMouseGestures();
 
     juce::RangedAudioParameter* bandParameter (juce::String (*idBuilder) (int), int band) const;
 
@@ -102,8 +115,16 @@ private:
     int soloBand = -1;
     float displayRangeDb = 24.0f;
 
-    SpectrumCurves curves;
-    std::vector<SpectrumCurves::Band> curveBands;
+    // The bands the curves sum on this tick, read once per tick: active, not muted, ascending,
+    // each at its own gain and at its momentary gain.
+    struct CurveBand
+    {
+        SpectrumResponse::BandResponse plain;
+        SpectrumResponse::BandResponse momentary;
+        bool atOwnGain;
+    };
+
+    std::vector<CurveBand> curveBands;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumAnalyzer)
 };

@@ -95,6 +95,12 @@ void SpectrumAnalyzer::mouseDrag (const juce::MouseEvent& event)
 
 void SpectrumAnalyzer::mouseUp (const juce::MouseEvent&)
 {
+    releaseMouseGestures();
+    repaint();
+}
+
+void SpectrumAnalyzer::releaseMouseGestures()
+{
     // The solo click always ends with the band unsoloed, even if it was soloed before.
     if (soloBand >= 0)
     {
@@ -112,7 +118,6 @@ void SpectrumAnalyzer::mouseUp (const juce::MouseEvent&)
 
     dragBand = -1;
     isDragging = gainOnlyDrag = frequencyGestureOpen = gainGestureOpen = false;
-    repaint();
 }
 
 void SpectrumAnalyzer::mouseDoubleClick (const juce::MouseEvent& event)

@@ -1,5 +1,6 @@
 #include "../engine/BrevantAudioProcessor.h"
 #include "BrevantLookAndFeel.h"
+#include "CapturedProfileLine.h"
 #include "EditorBackdrop.h"
 #include "SpectrumAnalyzer.h"
 
@@ -25,9 +26,6 @@ const juce::Colour borderColour { 0xff2a2e33 };
 constexpr float gridFrequencies[] = { 20.0f, 50.0f, 100.0f, 200.0f, 500.0f, 1000.0f, 2000.0f, 5000.0f, 10000.0f, 20000.0f };
 constexpr int gridLevels[] = { -60, -48, -36, -24, -12, 0, 12 };
 constexpr float cornerSize = 6.0f;
-
-// A profile's levels are band powers; the offset lines a sine up with the live spectra.
-constexpr double profileLevelOffsetDb = 6.0206;
 
 void verticalLine (juce::Graphics& g, const juce::Rectangle<float>& plot, float x)
 {
@@ -187,15 +185,14 @@ void SpectrumAnalyzer::paintGainScale (juce::Graphics& g, const SpectrumScale& s
 {
     const auto right = scale.plot.getRight();
 
-    for (int j = -2; j <= 2; ++j)
+    for (const auto& tick : scale.getGainTicks())
     {
-        const auto gain = (float) j * scale.rangeDb / 2.0f;
-        const auto y = scale.gainToY (gain);
-        g.setColour (j == 0 ? amber.withAlpha (0.8f) : gainTickColour.withAlpha (0.75f));
-        g.drawLine (right, y, right + 4.0f, y, 1.0f);
-        g.setColour (j == 0 ? zeroLabelColour : labelColour);
+        const auto isZero = tick.gainDb == 0.0f;
+        g.setColour (isZero ? amber.withAlpha (0.8f) : gainTickColour.withAlpha (0.75f));
+        g.drawLine (right, tick.y, right + 4.0f, tick.y, 1.0f);
+        g.setColour (isZero ? zeroLabelColour : labelColour);
         g.setFont (9.5f);
-        g.drawText (signedLabel (juce::String (gain, 1), gain > 0.0f), juce::Rectangle<float> (right + 5.0f, y - 7.0f, 32.0f, 14.0f), juce::Justification::centredLeft, true);
+        g.drawText (tick.label, juce::Rectangle<float> (right + 5.0f, tick.y - 7.0f, 32.0f, 14.0f), juce::Justification::centredLeft, true);
     }
 }
 
@@ -210,37 +207,8 @@ void SpectrumAnalyzer::paintCapturedProfiles (juce::Graphics& g, const SpectrumS
         if (! profile->valid)
             continue;
 
-        juce::Path line;
-        auto lineOpen = false;
-
-        for (int k = 0; k < numProfileBands; ++k)
-        {
-            const auto frequency = 20.0 * std::pow (1000.0, (double) k / (double) (numProfileBands - 1));
-
-            if (frequency >= 0.49 * profile->sampleRate)
-                break;
-
-            const auto level = profile->levelDb[k];
-
-            // A level that is not finite leaves a gap.
-            if (! std::isfinite (level))
-            {
-                lineOpen = false;
-                continue;
-            }
-
-            const juce::Point<float> point { scale.frequencyToX ((float) frequency), scale.levelToY ((float) (level + profileLevelOffsetDb)) };
-
-            if (lineOpen)
-                line.lineTo (point);
-            else
-                line.startNewSubPath (point);
-
-            lineOpen = true;
-        }
-
         g.setColour (legend->colour);
-        strokeIfDrawn (g, line, 2.0f);
+        strokeIfDrawn (g, capturedProfileLine (*profile, scale), 2.0f);
         paintLegend (g, *legend, legendX, legendY);
         legendX += 148.0f;
     }

@@ -7,10 +7,7 @@
 
 namespace
 {
-struct Biquad
-{
-    double b0, b1, b2, a0, a1, a2;
-};
+using Biquad = SpectrumResponse::BandResponse::Section;
 
 Biquad cookbookSection (const BandParams& band, double sampleRate)
 {
@@ -85,7 +82,14 @@ double displaySampleRate (double processorSampleRate) noexcept { return processo
 
 int oversamplingExponent (float rawOversamplingValue) noexcept { return juce::jlimit (0, 3, juce::roundToInt (rawOversamplingValue)); }
 
-float bandResponseDb (const BandParams& band, float frequency, double sampleRate, int exponent)
+BandResponse::BandResponse (const BandParams& bandToDraw, double rate, int exponent) :
+    band (bandToDraw), sampleRate (rate), bellRate (rate * (double) (1 << exponent))
+{
+    if (band.filterType != bell)
+        section = cookbookSection (band, sampleRate);
+}
+
+float BandResponse::at (float frequency) const
 {
     if (band.filterType == bell)
     {
@@ -93,10 +97,9 @@ float bandResponseDb (const BandParams& band, float frequency, double sampleRate
         bellBand.frequency = band.frequency;
         bellBand.gain = band.gain;
         bellBand.q = band.q;
-        return (float) MatchEQ::bellResponseDb (bellBand, (double) frequency, sampleRate * (double) (1 << exponent));
+        return (float) MatchEQ::bellResponseDb (bellBand, (double) frequency, bellRate);
     }
 
-    const auto section = cookbookSection (band, sampleRate);
     const auto magnitude = std::max (magnitudeAt (section, (double) frequency, sampleRate), 1.0e-6);
     const auto db = 20.0f * (float) std::log10 (magnitude);
 
@@ -104,5 +107,10 @@ float bandResponseDb (const BandParams& band, float frequency, double sampleRate
         return db * slopeFactor (band.filterSlope);
 
     return db;
+}
+
+float bandResponseDb (const BandParams& band, float frequency, double sampleRate, int exponent)
+{
+    return BandResponse (band, sampleRate, exponent).at (frequency);
 }
 } // namespace SpectrumResponse

@@ -66,6 +66,19 @@ float SpectrumScale::yToGain (float y) const
     return juce::jlimit (-rangeDb, rangeDb, gain);
 }
 
+std::array<SpectrumScale::GainTick, 5> SpectrumScale::getGainTicks() const
+{
+    std::array<GainTick, 5> ticks;
+
+    for (int j = -2; j <= 2; ++j)
+    {
+        const auto gain = (float) j * rangeDb / 2.0f;
+        ticks[(size_t) (j + 2)] = { gain, gainToY (gain), (gain > 0.0f ? "+" : "") + juce::String (gain, 1) };
+    }
+
+    return ticks;
+}
+
 juce::String formatFrequency (float frequency)
 {
     if (frequency >= 1000.0f)

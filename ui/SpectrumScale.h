@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <juce_graphics/juce_graphics.h>
 
 // The analyser's plot rectangle and its three scales: a logarithmic frequency axis over
@@ -21,6 +22,17 @@ struct SpectrumScale
     float levelToY (float levelDb) const;
     float gainToY (float gainDb) const;
     float yToGain (float y) const;
+
+    struct GainTick
+    {
+        float gainDb;
+        float y;
+        juce::String label;
+    };
+
+    // The gain scale's five ticks, from -R to +R in steps of R / 2, labelled with one decimal
+    // and a "+" above 0.
+    std::array<GainTick, 5> getGainTicks() const;
 
     juce::Rectangle<float> plot;
     float rangeDb;

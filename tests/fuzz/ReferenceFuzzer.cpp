@@ -3,6 +3,8 @@
 
 // Arbitrary bytes as a reference file, and as the text of a profile element: loading and
 // reading must never crash, leak or trip a sanitizer.
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     static MatchEQ engine;

@@ -183,7 +183,9 @@ TEST (BandDynamicsDetector, MatchesThePlainPerSampleEvaluationBitForBit)
 
                 // The band reads the reduction once per 32 samples; read at other moments too.
                 if (n % 32 == 0 || random.nextInt (9) == 0)
+                {
                     ASSERT_TRUE (sameBits (dynamics.getGainReductionDb(), plain.gainReductionDb)) << "rate " << rate << " sample " << n;
+                }
 
                 ASSERT_TRUE (sameBits (dynamics.envelope, plain.envelope)) << "rate " << rate << " sample " << n;
             }

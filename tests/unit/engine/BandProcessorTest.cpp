@@ -281,7 +281,9 @@ TEST_F (BandProcessorChainTest, SoloOnABandThatCannotRunSilencesEveryBand)
             setParameter (p, muteParamId (1), 1.0f);
 
         if (c.removeSoloed)
+        {
             ASSERT_TRUE (p.removeBand (1));
+        }
 
         ASSERT_TRUE (p.isBandSoloed (1)) << c.name;
         setParameter (p, ParamIds::output, -6.0f);
@@ -352,7 +354,9 @@ TEST (BandProcessorFreeze, BandThatDoesNotRunKeepsItsStateFrozen)
         TestSignals::processInBlocks (paused, s, hostBlock);
 
         if (pause != Pause::soloedAway)
+        {
             EXPECT_TRUE (identical (s, skipped));
+        }
 
         switch (pause)
         {

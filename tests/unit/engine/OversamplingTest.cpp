@@ -1,3 +1,4 @@
+#include "AllocationCounter.h"
 #include "BandTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -167,4 +168,47 @@ TEST (OversamplingBypass, BypassDoesNotDelayTheAudio)
     TestSignals::processInBlocks (processor, output, 512);
     EXPECT_TRUE (identical (input, output));
     EXPECT_GT (processor.getLatencySamples(), 0);
+}
+
+TEST (OversamplingNarrowBuffer, OneChannelBuffersOnAStereoBusKeepTheirGainAtEveryFactor)
+{
+    // A host may send fewer channels than the bus declares; a stale second channel of the
+    // oversampling object must never be read as the right channel.
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512;
+    constexpr int numSamples = 60 * blockSize;
+
+    const auto gainAt1kHz = [&] (int factorIndex)
+    {
+        BrevantAudioProcessor processor;
+        setParameter (processor, ParamIds::oversampling, (float) factorIndex);
+        prepareAsHost (processor, rate, blockSize);
+        setupBand (processor, { 0, bell, 1000.0f, 12.0f, 1.0f, 1, midChannel });
+
+        juce::AudioBuffer<float> input (1, numSamples);
+        TestSignals::fillSine (input, 1000.0, rate, 0.1f);
+        auto output = input;
+        {
+            ScopedAllocationCount allocations;
+            TestSignals::processInBlocks (processor, output, blockSize);
+            EXPECT_EQ (allocations.getCount(), 0u) << "factor index " << factorIndex;
+        }
+
+        for (int i = 0; i < numSamples; ++i)
+            if (! std::isfinite (output.getSample (0, i)) || std::abs (output.getSample (0, i)) > 1.0f)
+                return std::numeric_limits<double>::quiet_NaN();
+
+        const auto start = numSamples / 2;
+        return TestSignals::toDb (amplitudeAt (output.getReadPointer (0), start, numSamples - start, 1000.0, rate) / amplitudeAt (input.getReadPointer (0), start, numSamples - start, 1000.0, rate));
+    };
+
+    const auto withoutOversampling = gainAt1kHz (0);
+    ASSERT_TRUE (std::isfinite (withoutOversampling));
+
+    for (int index = 1; index <= 3; ++index)
+    {
+        const auto gain = gainAt1kHz (index);
+        ASSERT_TRUE (std::isfinite (gain)) << "factor index " << index << ": output not finite or above full scale";
+        EXPECT_NEAR (gain, withoutOversampling, 0.1) << "factor index " << index;
+    }
 }

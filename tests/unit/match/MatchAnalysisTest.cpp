@@ -290,7 +290,9 @@ TEST_F (MatchAnalysisTest, RateChangeRestartsThePassSums)
         MatchEQTestAccess::analyse (engine, at44100.back());
 
         if (b == 0)
+        {
             EXPECT_DOUBLE_EQ (engine.getStatus().seconds, analysisBlockSize / rate);
+        }
     }
 
     EXPECT_EQ (engine.getStatus().mode, MatchEQ::LearnMode::reference) << "the pass goes on";

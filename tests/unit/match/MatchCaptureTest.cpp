@@ -1,4 +1,5 @@
 #include "MatchEQTestAccess.h"
+#include "MatchLearningDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -173,4 +174,46 @@ TEST_F (MatchCaptureTest, FullFifoDropsTheCompletedBlock)
     EXPECT_EQ (MatchEQTestAccess::blocksWaiting (engine), 7);
     EXPECT_EQ (MatchEQTestAccess::stagingFill (engine), 10) << "capture goes on after a dropped block";
     EXPECT_EQ (MatchEQTestAccess::oldestBlock (engine)->samples[0][0], rampValue (0, 0));
+}
+
+TEST (MatchProcessorCapture, LearnsTheInputBeforeTheBandsAndTheOutputGain)
+{
+    // The same noise learnt through a processor with 16 loud bells and -12 dB output and
+    // through a flat one must give the same profile: the engine hears the unprocessed input.
+    const auto learnThrough = [] (bool coloured)
+    {
+        BrevantAudioProcessor processor;
+        processor.setRateAndBufferSizeDetails (48000.0, 512);
+        processor.prepareToPlay (48000.0, 512);
+
+        if (coloured)
+        {
+            for (int band = 0; band < 16; ++band)
+            {
+                processor.addBand (40.0f * std::pow (2.0f, (float) band * 0.55f));
+                TestSignals::setParameter (processor, gainParamId (band), band % 2 == 0 ? 12.0f : -12.0f);
+            }
+
+            TestSignals::setParameter (processor, ParamIds::output, -12.0f);
+        }
+
+        MatchLearningDriver::PinkNoise noise (21);
+        const auto learnt = MatchLearningDriver::learn (
+            processor.matchEQ, MatchEQ::LearnMode::reference, [&] (auto& block)
+            { noise.fill (block); },
+            MatchLearningDriver::throughProcessor (processor),
+            1.5);
+        EXPECT_TRUE (learnt);
+        EXPECT_EQ (processor.getNumActiveBands(), coloured ? 16 : 0);
+        return processor.matchEQ.getProfiles().first;
+    };
+
+    const auto flat = learnThrough (false);
+    const auto coloured = learnThrough (true);
+    ASSERT_TRUE (flat.valid);
+    ASSERT_TRUE (coloured.valid);
+    EXPECT_EQ (coloured.seconds, flat.seconds);
+
+    for (int k = 0; k < numProfileBands; ++k)
+        ASSERT_EQ (coloured.levelDb[k], flat.levelDb[k]) << "band " << k;
 }

@@ -345,7 +345,7 @@ TEST (MatchFit, DynamicCandidatesFollowGainFrequencyAndTemporalRules)
     target.temporalDeviation[at (800.0f)] = 4.99;
     target.temporalMean[at (1600.0f)] = -65.01;
 
-    auto candidates = findDynamicCandidates (bells, target);
+    auto candidates = DynamicBandSelection::findDynamicCandidates (bells, target);
     std::vector<int> found;
 
     for (const auto& c : candidates)
@@ -364,7 +364,7 @@ TEST (MatchFit, DynamicCandidatesFollowGainFrequencyAndTemporalRules)
     bells[6].frequency = 19844.99f;
     found.clear();
 
-    for (const auto& c : findDynamicCandidates (bells, target))
+    for (const auto& c : DynamicBandSelection::findDynamicCandidates (bells, target))
         found.push_back (c.bell);
 
     EXPECT_EQ (found, std::vector<int> ({ 0, 2, 3, 4, 6 }));
@@ -378,7 +378,7 @@ TEST (MatchFit, DynamicSelectionTakesDeepestCutsSpacedApart)
     const struct
     {
         const char* what;
-        std::vector<DynamicCandidate> candidates;
+        std::vector<DynamicBandSelection::DynamicCandidate> candidates;
         std::vector<int> selected;
     } cases[] = {
         { "deepest first, at most three", { { 0, 2.0f, 100.0f }, { 1, 5.0f, 400.0f }, { 2, 3.0f, 1600.0f }, { 3, 4.0f, 6400.0f }, { 4, 1.5f, 12800.0f } }, { 1, 3, 2 } },
@@ -391,7 +391,7 @@ TEST (MatchFit, DynamicSelectionTakesDeepestCutsSpacedApart)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (selectDynamicBells (c.candidates), c.selected) << c.what;
+        EXPECT_EQ (DynamicBandSelection::selectDynamicBells (c.candidates), c.selected) << c.what;
 }
 
 TEST (MatchFit, DeepCutsOfASwingingTargetTurnDynamic)

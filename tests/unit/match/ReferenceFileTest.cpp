@@ -83,11 +83,11 @@ TEST_F (PersistenceReferenceFile, FileSizeLimitIsInclusive)
 {
     const auto text = referenceText ("BrevantEQReference");
 
-    for (const auto [size, ok] : { std::pair<int, bool> { 131072, true }, { 131073, false } })
+    for (const auto& [size, ok] : { std::pair<int, bool> { 131072, true }, { 131073, false } })
     {
         SCOPED_TRACE (size);
         const auto file = fileNamed ("padded.bveqref");
-        const auto padded = text + juce::String::repeatedString (" ", size - text.getNumBytesAsUTF8());
+        const auto padded = text + juce::String::repeatedString (" ", size - (int) text.getNumBytesAsUTF8());
         ASSERT_TRUE (file.replaceWithText (padded, false, false, nullptr));
         ASSERT_EQ (size, file.getSize());
 
@@ -100,12 +100,12 @@ TEST_F (PersistenceReferenceFile, FileSizeLimitIsInclusive)
 
 TEST_F (PersistenceReferenceFile, RootTagIsComparedWithoutLetterCase)
 {
-    for (const auto [tag, ok] : { std::pair<const char*, bool> { "BrevantEQReference", true },
-                                  { "brevanteqreference", true },
-                                  { "BREVANTEQREFERENCE", true },
-                                  { "Reference", false },
-                                  { "Target", false },
-                                  { "MatchEQ", false } })
+    for (const auto& [tag, ok] : { std::pair<const char*, bool> { "BrevantEQReference", true },
+                                   { "brevanteqreference", true },
+                                   { "BREVANTEQREFERENCE", true },
+                                   { "Reference", false },
+                                   { "Target", false },
+                                   { "MatchEQ", false } })
     {
         SCOPED_TRACE (tag);
         const auto file = fileNamed ("tag.bveqref");
@@ -140,7 +140,9 @@ TEST_F (PersistenceReferenceFile, UnusableFilesLeaveTheEngineAsItWas)
         const auto file = fileNamed (name);
 
         if (content.isNotEmpty() || juce::String (name) == "empty")
+        {
             ASSERT_TRUE (file.replaceWithText (content));
+        }
 
         EXPECT_EQ (juce::String ("Invalid Brevant EQ reference file."), engine.loadReference (file).getErrorMessage());
         expectSameProfile (before, engine.getProfiles().first);

@@ -5,12 +5,6 @@
 #include <gtest/gtest.h>
 #include <map>
 
-namespace juce
-{
-// The framework's own step of its message loop; the tests pump it to let real timers run.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 struct BandEditorTestAccess
 {
     static juce::Label& header (BandEditor& e) { return e.headerLabel; }
@@ -340,15 +334,13 @@ TEST_F (BandEditorTest, AddAndRemoveGoThroughTheProcessor)
 TEST_F (BandEditorTest, ItsOwnTimerFollowsTheSelection)
 {
     editor = std::make_unique<BandEditor> (processor);
+    EXPECT_TRUE (editor->isTimerRunning());
     EXPECT_EQ (editor->getTimerInterval(), 50);
 
+    // One period, run by hand rather than waited for.
     ASSERT_TRUE (processor.addBand (0.0f));
-    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-
-    while (Access::currentBand (*editor) != 0 && juce::Time::getMillisecondCounter() < deadline)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-
+    EXPECT_NE (Access::currentBand (*editor), 0);
+    editor->timerCallback();
     EXPECT_EQ (Access::currentBand (*editor), 0);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EditorInternals.h"
 #include "MouseEvents.h"
 #include "engine/BrevantAudioProcessor.h"
 #include "ui/BrevantAudioProcessorEditor.h"
@@ -24,8 +25,8 @@ inline void dispatchPendingMessages()
     }
 }
 
-// Editors come from the processor, as a host gets them.
-inline std::unique_ptr<BrevantAudioProcessorEditor> makeEditor (BrevantAudioProcessor& processor)
+// Editors come from the processor, as a host gets them, with every timer running.
+inline std::unique_ptr<BrevantAudioProcessorEditor> openEditor (BrevantAudioProcessor& processor)
 {
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
     auto* brevant = dynamic_cast<BrevantAudioProcessorEditor*> (editor.get());
@@ -35,6 +36,18 @@ inline std::unique_ptr<BrevantAudioProcessorEditor> makeEditor (BrevantAudioProc
 
     editor.release();
     return std::unique_ptr<BrevantAudioProcessorEditor> (brevant);
+}
+
+// An editor whose timers are held, for tests that drain the message queue: they run the
+// refreshes themselves when they want one.
+inline std::unique_ptr<BrevantAudioProcessorEditor> makeEditor (BrevantAudioProcessor& processor)
+{
+    auto editor = openEditor (processor);
+
+    if (editor != nullptr)
+        EditorInternals::holdTimers (*editor);
+
+    return editor;
 }
 
 // The component and its children painted over an opaque backdrop.

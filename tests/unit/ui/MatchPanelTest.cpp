@@ -11,6 +11,8 @@ class OffscreenPeer : public juce::ComponentPeer
 {
 public:
     using ComponentPeer::ComponentPeer;
+    using ComponentPeer::globalToLocal;
+    using ComponentPeer::localToGlobal;
 
     void* getNativeHandle() const override { return nullptr; }
     void setVisible (bool) override {}

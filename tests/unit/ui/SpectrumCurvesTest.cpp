@@ -79,15 +79,19 @@ struct SpectrumCurvesTest : public ::testing::Test
     SpectrumAnalyzer analyzer { processor };
 };
 
-// The level of a steady sine after the processor, relative to its level before.
+// The level of a steady sine after the processor, relative to its level before, taken over
+// whole periods once the band has settled.
 double measuredGainDb (BrevantAudioProcessor& processor, double frequency)
 {
-    const int length = 24000;
+    const int length = 48000;
     juce::AudioBuffer<float> buffer (2, length);
     TestSignals::fillSine (buffer, frequency, sampleRate, 0.25f);
-    const auto inputRms = TestSignals::rms (buffer.getReadPointer (0) + length / 2, length / 2);
+    const auto periods = std::floor ((double) (length / 2) * frequency / sampleRate);
+    const auto window = juce::roundToInt (periods * sampleRate / frequency);
+    const auto start = length - window;
+    const auto inputRms = TestSignals::rms (buffer.getReadPointer (0) + start, window);
     TestSignals::processInBlocks (processor, buffer, 512);
-    return TestSignals::toDb (TestSignals::rms (buffer.getReadPointer (0) + length / 2, length / 2) / inputRms);
+    return TestSignals::toDb (TestSignals::rms (buffer.getReadPointer (0) + start, window) / inputRms);
 }
 } // namespace
 
@@ -148,6 +152,87 @@ TEST_F (SpectrumCurvesTest, BellCurveMatchesTheProcessorsMeasuredResponse)
     {
         const auto shown = SpectrumResponse::bandResponseDb (processor.getBandParams (0), (float) frequency, sampleRate, 0);
         EXPECT_NEAR (measuredGainDb (processor, frequency), shown, 0.1) << frequency;
+    }
+}
+
+// The drawn curve against a sine through the processor, at frequencies where the drawing and
+// the band's own filter agree: everywhere for the bell and for the second-order and fourth-order
+// passes; on the plateaus and at the corner for the shelves, whose drawn section has a gentler
+// knee than the filter; in the pass band and well into the stop band for the 6 and 18 dB/oct
+// passes, which are drawn as a scaled second-order section.
+TEST_F (SpectrumCurvesTest, EveryTypesCurveMatchesTheProcessorsMeasuredResponse)
+{
+    struct Case
+    {
+        int type, slope;
+        float frequency, gain, q;
+        std::vector<float> at;
+        double toleranceDb;
+    };
+
+    const Case cases[] = {
+        { 0, 1, 1000.0f, 8.0f, 1.5f, { 200.0f, 700.0f, 1000.0f, 1500.0f, 6000.0f }, 0.1 },
+        { 1, 1, 1000.0f, 6.0f, 0.707f, { 25.0f, 40.0f, 1000.0f, 19000.0f }, 0.1 },
+        { 1, 1, 500.0f, -9.0f, 1.0f, { 25.0f, 500.0f, 19000.0f }, 0.1 },
+        { 2, 1, 2000.0f, 9.0f, 0.707f, { 25.0f, 50.0f, 2000.0f, 19000.0f }, 0.1 },
+        { 2, 1, 1500.0f, -6.0f, 1.0f, { 25.0f, 60.0f, 1500.0f, 19000.0f }, 0.1 },
+        { 3, 0, 1000.0f, 0.0f, 0.707f, { 30.0f, 60.0f, 12000.0f, 19000.0f }, 0.1 },
+        { 3, 1, 1000.0f, 0.0f, 0.707f, { 100.0f, 500.0f, 1000.0f, 4000.0f }, 0.1 },
+        { 3, 1, 800.0f, 0.0f, 3.0f, { 200.0f, 800.0f, 1600.0f, 10000.0f }, 0.1 },
+        { 3, 2, 1000.0f, 0.0f, 0.707f, { 200.0f, 8000.0f, 12000.0f, 19000.0f }, 0.25 },
+        { 3, 3, 1000.0f, 0.0f, 0.707f, { 500.0f, 1000.0f, 2000.0f, 8000.0f }, 0.1 },
+        { 4, 0, 2000.0f, 0.0f, 0.707f, { 30.0f, 100.0f, 12000.0f, 19000.0f }, 0.1 },
+        { 4, 1, 2000.0f, 0.0f, 0.707f, { 200.0f, 2000.0f, 4000.0f, 12000.0f }, 0.1 },
+        { 4, 1, 3000.0f, 0.0f, 2.5f, { 100.0f, 1500.0f, 3000.0f, 9000.0f }, 0.1 },
+        { 4, 2, 2000.0f, 0.0f, 0.707f, { 30.0f, 100.0f, 200.0f, 8000.0f }, 0.25 },
+        { 4, 3, 2000.0f, 0.0f, 0.707f, { 500.0f, 2000.0f, 4000.0f }, 0.1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        setBand (processor, 0, c.type, c.frequency, c.gain, c.q, c.slope);
+        SpectrumTesting::prepare (processor, sampleRate);
+        Access::tick (analyzer);
+
+        for (const auto frequency : c.at)
+        {
+            const auto drawn = curveDbAt (Access::eqCurvePath (analyzer), frequency);
+            EXPECT_NEAR (drawn, measuredGainDb (processor, columnFrequency (frequency)), c.toleranceDb)
+                << "type " << c.type << ", slope " << c.slope << ", " << c.frequency << " Hz, Q " << c.q << ", at " << frequency << " Hz";
+        }
+    }
+}
+
+// Between the plateau and the corner the shelves are drawn as the cookbook section with the
+// shelf slope S = Q / 2; these values come from evaluating that section by hand.
+TEST_F (SpectrumCurvesTest, ShelfCurvesFollowTheCookbookShelfSlope)
+{
+    struct Case
+    {
+        int type;
+        float frequency, gain, q, at, expectedDb;
+    };
+
+    const Case cases[] = {
+        { 1, 200.0f, 6.0f, 0.707f, 100.0f, 4.3802f },
+        { 1, 200.0f, 6.0f, 0.707f, 500.0f, 1.2296f },
+        { 1, 150.0f, -12.0f, 1.2f, 60.0f, -10.4382f },
+        { 1, 150.0f, -12.0f, 1.2f, 300.0f, -2.2995f },
+        { 2, 3000.0f, 9.0f, 0.707f, 1000.0f, 1.4830f },
+        { 2, 3000.0f, 9.0f, 0.707f, 5000.0f, 6.0534f },
+        { 2, 5000.0f, -9.0f, 1.0f, 2000.0f, -1.3091f },
+        { 2, 5000.0f, -9.0f, 1.0f, 8000.0f, -6.5484f },
+    };
+
+    for (const auto& c : cases)
+    {
+        BandParams band;
+        band.filterType = c.type;
+        band.frequency = c.frequency;
+        band.gain = c.gain;
+        band.q = c.q;
+        EXPECT_NEAR (SpectrumResponse::bandResponseDb (band, c.at, sampleRate, 0), c.expectedDb, 0.001f)
+            << "type " << c.type << ", " << c.frequency << " Hz, Q " << c.q << ", at " << c.at << " Hz";
     }
 }
 
@@ -227,9 +312,8 @@ TEST_F (SpectrumCurvesTest, DynamicCurveSitsTheReductionBelowTheEqCurve)
     EXPECT_TRUE (Access::dynamicCurvePath (analyzer) == Access::eqCurvePath (analyzer));
 }
 
-// The analyser keeps each band's column responses between ticks; whatever changes, the
-// curves must equal the plain evaluation bit for bit.
-TEST_F (SpectrumCurvesTest, KeptResponsesEqualThePlainEvaluationThroughChanges)
+// Whatever changes between ticks, the next tick's curves equal the plain evaluation bit for bit.
+TEST_F (SpectrumCurvesTest, CurvesEqualThePlainEvaluationThroughChanges)
 {
     juce::Random random (42);
 

@@ -1,3 +1,4 @@
+#include "GestureRecorder.h"
 #include "MouseEvents.h"
 #include "SpectrumTestAccess.h"
 
@@ -7,28 +8,6 @@ using SpectrumTesting::setBand;
 
 namespace
 {
-// Records every change gesture and value the processor reports, as a host sees them.
-struct GestureRecorder : public juce::AudioProcessorListener
-{
-    explicit GestureRecorder (BrevantAudioProcessor& p) :
-        processor (p) { processor.addListener (this); }
-    ~GestureRecorder() override { processor.removeListener (this); }
-
-    juce::String idOf (int index) const
-    {
-        const auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[index]);
-        return parameter != nullptr ? parameter->paramID : juce::String();
-    }
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { events.add ("value " + idOf (index)); }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { events.add ("begin " + idOf (index)); }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { events.add ("end " + idOf (index)); }
-
-    BrevantAudioProcessor& processor;
-    juce::StringArray events;
-};
-
 const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
 const auto right = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
 const auto ctrlLeft = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier);

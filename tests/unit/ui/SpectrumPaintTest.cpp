@@ -35,6 +35,12 @@ void learn (BrevantAudioProcessor& processor, int mode)
     processor.matchEQ.stopLearning();
 }
 
+// The largest difference of any colour channel.
+int colourDistance (juce::Colour a, juce::Colour b)
+{
+    return std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue()) });
+}
+
 // Antialiased lines cover pixels only partly, so the hue is compared and the brightness only
 // needs to reach most of the colour's own.
 bool isNear (juce::Colour actual, juce::Colour expected)
@@ -165,4 +171,58 @@ TEST_F (SpectrumPaintTest, ReductionMarkerShowsOnlyAboveATenthOfADecibel)
 
     processor.setParameterValue (muteParamId (0), 1.0f);
     EXPECT_LT (markerMiddle (3.0f).getRed(), 60) << "a muted band shows no reduction";
+}
+
+// A node's ring, read along the row through its centre to the right of its centre dot: its
+// colour, and how many pixels of it the row crosses (the ring's thickness).
+TEST_F (SpectrumPaintTest, SelectedNodesAreAmberAndFilledAndSoloedNodesHaveAThickRing)
+{
+    const juce::Colour amber { 0xffffcc33 };
+    const juce::Colour plain { 0xffb9c2cc };
+    const juce::Colour background { 0xff0b0d10 };
+    const float frequencies[] = { 100.0f, 500.0f, 2000.0f, 8000.0f };
+
+    // Muted, the bands keep their nodes while the curve stays flat, away from them.
+    for (int band = 0; band < 4; ++band)
+    {
+        SpectrumTesting::setBand (processor, band, 0, frequencies[band], 6.0f, 1.0f);
+        processor.setParameterValue (muteParamId (band), 1.0f);
+    }
+
+    processor.setParameterValue (soloParamId (1), 1.0f);
+    processor.setParameterValue (soloParamId (3), 1.0f);
+    processor.selectedBand.store (2);
+    const auto image = render();
+
+    struct Look
+    {
+        juce::Colour ring;
+        bool filled;
+        float thickness;
+    };
+
+    const Look expected[] = { { plain, false, 1.6f }, { plain, false, 3.0f }, { amber, true, 1.6f }, { plain, false, 3.0f } };
+
+    for (int band = 0; band < 4; ++band)
+    {
+        SCOPED_TRACE ("band " + juce::String (band));
+        const auto nx = analyzer.frequencyToX (frequencies[band]);
+        const auto ny = analyzer.gainToY (6.0f);
+        const auto row = (int) std::floor (ny);
+        auto ink = 0.0f;
+        auto brightest = background;
+
+        for (int x = (int) std::floor (nx + 3.0f); x <= (int) std::ceil (nx + 9.0f); ++x)
+        {
+            const auto pixel = image.getPixelAt (x, row);
+            ink += (float) (pixel.getGreen() - background.getGreen()) / (float) (expected[band].ring.getGreen() - background.getGreen());
+            brightest = pixel.getBrightness() > brightest.getBrightness() ? pixel : brightest;
+        }
+
+        EXPECT_NEAR (ink, expected[band].thickness, 0.45f);
+        EXPECT_LE (colourDistance (brightest, expected[band].ring), 12) << brightest.toDisplayString (false);
+
+        const auto centre = image.getPixelAt (juce::roundToInt (nx + 1.0f), row);
+        EXPECT_EQ (colourDistance (centre, amber) <= 24, expected[band].filled) << centre.toDisplayString (false);
+    }
 }

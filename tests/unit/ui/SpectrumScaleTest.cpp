@@ -113,3 +113,25 @@ TEST (SpectrumScale, FormatsFrequencies)
     for (const auto& [frequency, text] : cases)
         EXPECT_EQ (formatFrequency (frequency), juce::String (text)) << frequency;
 }
+
+TEST (SpectrumScale, GainTicksSpanTheRangeInHalves)
+{
+    const std::pair<float, std::array<const char*, 5>> cases[] = {
+        { 3.0f, { "-3.0", "-1.5", "0.0", "+1.5", "+3.0" } },
+        { 24.0f, { "-24.0", "-12.0", "0.0", "+12.0", "+24.0" } },
+        { 1.0f, { "-1.0", "-0.5", "0.0", "+0.5", "+1.0" } },
+    };
+
+    for (const auto& [range, labels] : cases)
+    {
+        const SpectrumScale scale (bounds (1122.0f, 237.0f), range);
+        const auto ticks = scale.getGainTicks();
+        const float expectedY[] = { 215.0f, 163.75f, 112.5f, 61.25f, 10.0f };
+
+        for (size_t i = 0; i < ticks.size(); ++i)
+        {
+            EXPECT_EQ (ticks[i].label, juce::String (labels[i])) << range;
+            EXPECT_FLOAT_EQ (ticks[i].y, expectedY[i]) << range << " " << labels[i];
+        }
+    }
+}

@@ -11,6 +11,7 @@
 struct SpectrumAnalyzerTestAccess
 {
     static void tick (SpectrumAnalyzer& analyzer) { analyzer.timerCallback(); }
+    static juce::Timer& timer (SpectrumAnalyzer& analyzer) { return analyzer; }
     static float preEqLevel (const SpectrumAnalyzer& analyzer, int bin) { return analyzer.preEqLevels[bin]; }
     static const juce::Path& preEqPath (const SpectrumAnalyzer& analyzer) { return analyzer.preEqPath; }
     static const juce::Path& postEqPath (const SpectrumAnalyzer& analyzer) { return analyzer.postEqPath; }
