@@ -29,7 +29,7 @@ static void BM_EditorOpenToFirstPaint (benchmark::State& state)
 }
 BENCHMARK (BM_EditorOpenToFirstPaint)->Unit (benchmark::kMillisecond);
 
-// One full repaint of an open editor at the design size with eight band tabs. Goal: under 16 ms.
+// One full repaint of an open editor at the design size with eight band tabs. Goal: under 8 ms.
 static void BM_EditorFullRepaint (benchmark::State& state)
 {
     BrevantAudioProcessor processor;
