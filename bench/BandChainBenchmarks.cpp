@@ -5,7 +5,6 @@
 namespace
 {
 constexpr double chainSampleRate = 48000.0;
-constexpr int chainBlockSize = 512;
 
 void setPlain (BrevantAudioProcessor& processor, const juce::String& id, float plainValue)
 {
@@ -29,7 +28,7 @@ void configureBells (BrevantAudioProcessor& processor, int numBells, int numDyna
     }
 }
 
-void runChain (benchmark::State& state, int numBells, int numDynamic, int oversamplingIndex)
+void runChain (benchmark::State& state, int numBells, int numDynamic, int oversamplingIndex, int chainBlockSize = 512)
 {
     BrevantAudioProcessor processor;
     configureBells (processor, numBells, numDynamic, oversamplingIndex);
@@ -53,7 +52,11 @@ void runChain (benchmark::State& state, int numBells, int numDynamic, int oversa
 
     for (auto _ : state)
     {
-        buffer.makeCopyOf (source, true);
+        // Channel by channel with the framework's vector copy: the buffer's own converting copy
+        // runs sample by sample and would cost more than an inactive chain.
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::copy (buffer.getWritePointer (ch), source.getReadPointer (ch), chainBlockSize);
+
         processor.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
@@ -64,17 +67,27 @@ void runChain (benchmark::State& state, int numBells, int numDynamic, int oversa
 }
 } // namespace
 
-// ns per stereo frame at 48 kHz in 512-frame blocks.
+// ns per stereo frame at 48 kHz in 512-frame blocks unless the name says otherwise.
 static void BM_ChainAllBandsInactive (benchmark::State& state) { runChain (state, 0, 0, 0); }
 static void BM_ChainSixteenStaticBells (benchmark::State& state) { runChain (state, 16, 0, 0); }
 static void BM_ChainSixteenBellsThreeDynamic (benchmark::State& state) { runChain (state, 16, 3, 0); }
+static void BM_ChainThirtyTwoStaticBells (benchmark::State& state) { runChain (state, 32, 0, 0); }
 static void BM_ChainAllHundredBands (benchmark::State& state) { runChain (state, 100, 0, 0); }
 static void BM_ChainSixteenBellsAt8x (benchmark::State& state) { runChain (state, 16, 0, 3); }
 static void BM_ChainAllHundredBandsAt8x (benchmark::State& state) { runChain (state, 100, 0, 3); }
+static void BM_ChainSixteenStaticBellsIn64FrameBlocks (benchmark::State& state) { runChain (state, 16, 0, 0, 64); }
+static void BM_ChainSixteenStaticBellsIn2048FrameBlocks (benchmark::State& state) { runChain (state, 16, 0, 0, 2048); }
+static void BM_ChainSixteenBellsThreeDynamicIn64FrameBlocks (benchmark::State& state) { runChain (state, 16, 3, 0, 64); }
+static void BM_ChainSixteenBellsThreeDynamicIn2048FrameBlocks (benchmark::State& state) { runChain (state, 16, 3, 0, 2048); }
 
 BENCHMARK (BM_ChainAllBandsInactive);
 BENCHMARK (BM_ChainSixteenStaticBells);
 BENCHMARK (BM_ChainSixteenBellsThreeDynamic);
+BENCHMARK (BM_ChainThirtyTwoStaticBells);
 BENCHMARK (BM_ChainAllHundredBands);
 BENCHMARK (BM_ChainSixteenBellsAt8x);
 BENCHMARK (BM_ChainAllHundredBandsAt8x);
+BENCHMARK (BM_ChainSixteenStaticBellsIn64FrameBlocks);
+BENCHMARK (BM_ChainSixteenStaticBellsIn2048FrameBlocks);
+BENCHMARK (BM_ChainSixteenBellsThreeDynamicIn64FrameBlocks);
+BENCHMARK (BM_ChainSixteenBellsThreeDynamicIn2048FrameBlocks);

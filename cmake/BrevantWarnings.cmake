@@ -3,6 +3,6 @@
 # framework's module sources too, and those keep their warnings as they are.
 function(brevant_warnings_as_errors)
     if(BREVANT_WARNINGS_AS_ERRORS)
-        set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -Werror)
+        set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS -Werror)
     endif()
 endfunction()

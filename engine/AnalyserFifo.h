@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -17,13 +18,20 @@ struct AnalyserFifo
 
     void pushSamples (const float* data, int numSamples) noexcept
     {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            samples[(size_t) writeIndex] = data[i];
+        // Copied in runs up to the end of the ring, with the index in a register: kept in the
+        // member and tested for the wrap at every sample, the loop could not be vectorised.
+        auto index = writeIndex;
 
-            if (++writeIndex == size)
+        for (int done = 0; done < numSamples;)
+        {
+            const auto count = std::min (numSamples - done, size - index);
+            std::copy_n (data + done, count, samples.data() + index);
+            done += count;
+            index += count;
+
+            if (index == size)
             {
-                writeIndex = 0;
+                index = 0;
 
                 if (! blockReady.load (std::memory_order_acquire))
                 {
@@ -32,5 +40,7 @@ struct AnalyserFifo
                 }
             }
         }
+
+        writeIndex = index;
     }
 };

@@ -45,6 +45,18 @@ struct BandDynamics
         return gainReductionDb;
     }
 
+    // For a detector run elsewhere: its time-constant coefficients, and its state after it has
+    // been fed at least one sample.
+    float getAttackCoefficient() const noexcept { return attackCoefficient; }
+    float getReleaseCoefficient() const noexcept { return releaseCoefficient; }
+
+    void takeDetectorState (float newMeanSquare, float newEnvelope) noexcept
+    {
+        meanSquare = newMeanSquare;
+        envelope = newEnvelope;
+        gainReductionStale = true;
+    }
+
     // The gain computer on its own: reduction in dB for an envelope level.
     static float computeGainReductionDb (float envelopeLevel, float threshold, float ratio, float knee) noexcept;
 

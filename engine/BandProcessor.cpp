@@ -1,5 +1,7 @@
 #include "BandProcessor.h"
 
+#include "NonFinite.h"
+
 void BandProcessor::prepare (double rate) noexcept
 {
     sampleRate = std::max (rate, 1.0);
@@ -17,16 +19,38 @@ void BandProcessor::prepare (double rate) noexcept
 
 void BandProcessor::reset() noexcept
 {
+    restartFromSilence();
+    publishedGainChange.store (0.0f);
+    refreshCounter = refreshInterval;
+}
+
+bool BandProcessor::hasFiniteState() const noexcept
+{
+    const float states[] = { filterLeft.stages[0].ic1eq, filterLeft.stages[0].ic2eq, filterLeft.stages[1].ic1eq, filterLeft.stages[1].ic2eq, filterLeft.onePoleState, filterRight.stages[0].ic1eq, filterRight.stages[0].ic2eq, filterRight.stages[1].ic1eq, filterRight.stages[1].ic2eq, filterRight.onePoleState, dynamics.meanSquare, dynamics.envelope };
+    std::uint32_t found = 0;
+
+    for (const auto state : states)
+        found |= nonFiniteBit (state);
+
+    return found == 0;
+}
+
+void BandProcessor::restartFromSilence() noexcept
+{
     filterLeft.resetState();
     filterRight.resetState();
     dynamics.reset();
-    publishedGainChange.store (0.0f);
-    refreshCounter = refreshInterval;
 }
 
 void BandProcessor::refreshCoefficients (float frequency, float gain, float q, const BandParams& params) noexcept
 {
     refreshCounter = 0;
+
+    // A state that overflowed or took in a NaN would stay so for good; the band starts again
+    // from silence, as a fresh band would, and its gain change reads 0 again.
+    if (! hasFiniteState())
+        restartFromSilence();
+
     auto reduction = params.dynamicEnabled ? dynamics.getGainReductionDb() : 0.0f;
 
     if (params.range > 0.0f && params.range < reduction)
@@ -45,18 +69,6 @@ void BandProcessor::refreshCoefficients (float frequency, float gain, float q, c
 
     if (params.channelMode == stereoChannels)
         updateFilter (filterRight, lastRightInputs, inputs);
-}
-
-void BandProcessor::refreshLane (InterleavedLane& lane, const BandParams& params) noexcept
-{
-    filterLeft = lane.filterLeft;
-    filterRight = lane.filterRight;
-    dynamics = lane.dynamics;
-    refreshCoefficients (lane.frequency, lane.gain, lane.q, params);
-    lane.filterLeft = filterLeft;
-    lane.filterRight = filterRight;
-    lane.dynamics = dynamics;
-    lane.refreshCounter = refreshCounter;
 }
 
 void BandProcessor::updateFilter (BandFilter& filter, CoefficientInputs& last, const CoefficientInputs& inputs) noexcept
@@ -200,11 +212,6 @@ bool BandProcessor::beginBlock (const juce::dsp::AudioBlock<float>& block, const
     gainSmoother.setTargetValue (params.gain);
     dynamics.setParameters (params.threshold, params.ratio, params.attack, params.release, params.knee);
     return true;
-}
-
-bool BandProcessor::canRunInterleaved (const BandParams& params, bool hasRight) const noexcept
-{
-    return hasRight && ! params.soloMode && params.channelMode == stereoChannels && ! frequencySmoother.isSmoothing() && ! qSmoother.isSmoothing() && ! gainSmoother.isSmoothing();
 }
 
 void BandProcessor::processBegun (juce::dsp::AudioBlock<float>& block, const BandParams& params) noexcept

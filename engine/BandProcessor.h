@@ -2,6 +2,7 @@
 
 #include "BandDynamics.h"
 #include "BandFilter.h"
+#include "BandKernel.h"
 #include "BandParams.h"
 
 #include <cstring>
@@ -23,16 +24,13 @@ public:
     bool beginBlock (const juce::dsp::AudioBlock<float>& block, const BandParams& params) noexcept;
     void processBegun (juce::dsp::AudioBlock<float>& block, const BandParams& params) noexcept;
 
-    // Whether a begun band may share its block with neighbouring bands in one interleaved
-    // loop: a plain stereo band on two channels, with all smoothers at their targets.
-    bool canRunInterleaved (const BandParams& params, bool hasRight) const noexcept;
+    // Whether a begun band may run in the band kernel: a plain stereo band on two channels
+    // whose filter is one state-variable stage and stays so, with all smoothers at their targets.
+    bool canRunInKernel (const BandParams& params, bool hasRight) const noexcept;
 
-    static constexpr int maxInterleavedBands = 4;
-
-    // Runs up to maxInterleavedBands begun bands, in order, over the same stereo samples
-    // with each band a sample behind the one before it, so their filter recurrences overlap.
-    // Every band does exactly the operations, in the order, that processBegun would.
-    static void processInterleaved (BandProcessor* const* bands, const BandParams* params, int count, float* left, float* right, int numSamples) noexcept;
+    // Runs begun bands, in order, over the same stereo samples in the band kernel. Every band
+    // does exactly the operations, in the order, that processBegun would.
+    static void processKernelGroup (BandProcessor* const* bands, const BandParams* params, int count, float* left, float* right, int numSamples, BandKernelLanes& lanes) noexcept;
 
     static constexpr int refreshInterval = 32;
 
@@ -67,28 +65,12 @@ private:
 
     CoefficientInputs lastLeftInputs, lastRightInputs;
 
+    bool hasFiniteState() const noexcept;
+    void restartFromSilence() noexcept;
     void refreshCoefficients (float frequency, float gain, float q, const BandParams& params) noexcept;
-    // A band's working state while it runs interleaved: copies on the stack, which the
-    // compiler knows the sample stores cannot touch, so the filter states need not be
-    // reloaded after every store.
-    struct InterleavedLane
-    {
-        BandFilter filterLeft, filterRight;
-        BandDynamics dynamics;
-        int refreshCounter;
-        bool dynamic;
-        float frequency, gain, q;
-    };
+    bool refreshChangesNothing (const BandParams& params) const noexcept;
+    void refreshInKernel (BandKernelLanes& lanes, int band, const BandParams& params, bool detectorFed) noexcept;
 
-    // Kept apart from the sample loop (and out of its translation unit) so that the rare
-    // refresh does not stop the per-sample work from being inlined.
-    void refreshLane (InterleavedLane& lane, const BandParams& params) noexcept;
-
-    bool keepsSingleStage (const BandParams& params) const noexcept;
-    template <int count>
-    static void runInterleavedShape (BandProcessor* const* bands, const BandParams* params, float* left, float* right, int numSamples) noexcept;
-    template <int count, bool singleStage>
-    static void runInterleaved (BandProcessor* const* bands, const BandParams* params, float* left, float* right, int numSamples) noexcept;
     template <int mode, bool solo>
     void processSamples (float* left, float* right, int numSamples, const BandParams& params) noexcept;
     template <int mode, bool solo>

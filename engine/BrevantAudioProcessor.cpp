@@ -117,17 +117,17 @@ void BrevantAudioProcessor::runBandChain (juce::dsp::AudioBlock<float>& block) n
     for (int band = 0; band < numBands && ! anySolo; ++band)
         anySolo = isSwitchOn (rawBandValue (BandParameterKind::solo, band));
 
-    // Neighbouring plain stereo bands are gathered and run interleaved; any other band first
-    // lets the gathered ones finish, since it needs their output.
-    std::array<BandProcessor*, BandProcessor::maxInterleavedBands> group {};
-    std::array<BandParams, BandProcessor::maxInterleavedBands> groupParams {};
+    // Neighbouring bands that the band kernel can run are gathered and run together; any other
+    // band first lets the gathered ones finish, since it needs their output.
+    auto& group = bandKernelGroup;
+    auto& groupParams = bandKernelGroupParams;
     int groupSize = 0;
     auto* left = block.getChannelPointer (0);
     auto* right = block.getNumChannels() >= 2 ? block.getChannelPointer (1) : nullptr;
 
     const auto runGroup = [&]
     {
-        BandProcessor::processInterleaved (group.data(), groupParams.data(), groupSize, left, right, (int) block.getNumSamples());
+        BandProcessor::processKernelGroup (group.data(), groupParams.data(), groupSize, left, right, (int) block.getNumSamples(), bandKernelLanes);
         groupSize = 0;
     };
 
@@ -143,13 +143,11 @@ void BrevantAudioProcessor::runBandChain (juce::dsp::AudioBlock<float>& block) n
         if (! processor.beginBlock (block, params))
             continue;
 
-        if (processor.canRunInterleaved (params, right != nullptr))
+        if (processor.canRunInKernel (params, right != nullptr))
         {
             group[(size_t) groupSize] = &processor;
             groupParams[(size_t) groupSize] = params;
-
-            if (++groupSize == BandProcessor::maxInterleavedBands)
-                runGroup();
+            ++groupSize;
         }
         else
         {

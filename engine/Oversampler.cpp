@@ -1,5 +1,7 @@
 #include "Oversampler.h"
 
+#include "NonFinite.h"
+
 void Oversampler::prepare (int newBlockSize, int channelCount)
 {
     // The block callback cuts host blocks into pieces of this size, so it must be at least 1.
@@ -45,6 +47,24 @@ juce::dsp::AudioBlock<float> Oversampler::processSamplesUp (const juce::dsp::Aud
     return oversampling->processSamplesUp (block.getSubsetChannelBlock (0, channels)).getSubsetChannelBlock (0, channels);
 }
 
+namespace
+{
+bool holdsNonFinite (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    std::uint32_t found = 0;
+
+    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+    {
+        const auto* samples = block.getChannelPointer (ch);
+
+        for (size_t i = 0; i < block.getNumSamples(); ++i)
+            found |= nonFiniteBit (samples[i]);
+    }
+
+    return found != 0;
+}
+} // namespace
+
 void Oversampler::processSamplesDown (juce::dsp::AudioBlock<float>& block) noexcept
 {
     if (oversampling == nullptr)
@@ -52,6 +72,12 @@ void Oversampler::processSamplesDown (juce::dsp::AudioBlock<float>& block) noexc
 
     auto hostView = block.getSubsetChannelBlock (0, hostChannels (block));
     oversampling->processSamplesDown (hostView);
+
+    // The up- and down-sampling filters keep the state a non-finite sample left in them for
+    // good; a result that is not finite clears them (no allocation), so the next finite input
+    // comes out finite again.
+    if (holdsNonFinite (hostView))
+        oversampling->reset();
 }
 
 size_t Oversampler::hostChannels (const juce::dsp::AudioBlock<float>& block) const noexcept

@@ -1,7 +1,8 @@
 #include "../match/StoredXml.h"
 #include "BrevantAudioProcessor.h"
 
-#include <unordered_set>
+#include <cmath>
+#include <unordered_map>
 
 // The plug-in state: the parameter tree's "PARAMETERS" document with the Match EQ engine's
 // element as its last child, in the framework's binary wrapping.
@@ -12,15 +13,42 @@ const juce::Identifier paramType ("PARAM");
 const juce::Identifier idProperty ("id");
 const juce::Identifier valueProperty ("value");
 
-// The text inside a block, found as the framework's unwrapping finds it.
-bool stateTextIsRefused (const void* data, int sizeInBytes) noexcept
+using ParameterIndex = std::unordered_map<juce::String, juce::RangedAudioParameter*>;
+
+ParameterIndex indexParameters (const juce::Array<juce::AudioProcessorParameter*>& parameters)
 {
-    if (sizeInBytes <= 8)
-        return false;
+    ParameterIndex index;
 
-    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    for (auto* parameter : parameters)
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            index.emplace (ranged->paramID, ranged);
 
-    return length > 0 && StoredXml::holdsRefusedMarkup (static_cast<const char*> (data) + 8, (size_t) std::min (sizeInBytes - 8, length));
+    return index;
+}
+
+juce::RangedAudioParameter* parameterNamedBy (const juce::ValueTree& entry, const ParameterIndex& index)
+{
+    const auto found = index.find (entry.getProperty (idProperty).toString());
+    return found != index.end() ? found->second : nullptr;
+}
+
+float defaultPlainValue (const juce::RangedAudioParameter& parameter)
+{
+    return parameter.convertFrom0to1 (parameter.getDefaultValue());
+}
+
+// A stored value that is not a finite number gives the default; others are clamped to the
+// range. The result is the plain value as the parameter will hold it, on its steps.
+float sanitisedPlainValue (const juce::var& stored, const juce::RangedAudioParameter& parameter)
+{
+    const auto value = stored.isString() ? StoredXml::parseNumber (stored.toString()) : std::numeric_limits<double>::quiet_NaN();
+
+    if (! std::isfinite (value))
+        return defaultPlainValue (parameter);
+
+    const auto& range = parameter.getNormalisableRange();
+    const auto clamped = (float) juce::jlimit ((double) range.start, (double) range.end, value);
+    return parameter.convertFrom0to1 (parameter.convertTo0to1 (clamped));
 }
 
 void appendParamEntry (juce::ValueTree& tree, const juce::String& id, float plainValue)
@@ -31,35 +59,80 @@ void appendParamEntry (juce::ValueTree& tree, const juce::String& id, float plai
     tree.appendChild (entry, nullptr);
 }
 
-// States from before the "range" parameters existed have no entries for them; those bands
-// restore with no range. Only an entry of type "PARAM" with the exact identifier counts.
-void supplyMissingRanges (juce::ValueTree& tree)
+// What a restore gives each parameter, and the elements whose identifier is kept away from the
+// parameter tree while it takes the new state: the framework lets any element that carries a
+// parameter's identifier set that parameter, and only "PARAM" entries may.
+struct RestoredValues
 {
-    std::unordered_set<juce::String> paramIds;
+    std::unordered_map<juce::RangedAudioParameter*, float> plainValues;
+    std::vector<std::pair<juce::ValueTree, juce::var>> hiddenIdentifiers;
+};
 
-    for (const auto& child : tree)
-        if (child.getType() == paramType)
-            paramIds.insert (child.getProperty (idProperty).toString());
+// Each "PARAM" entry of a known parameter takes a sanitised value; of several entries for one
+// parameter the last counts, as in the framework. A parameter without an entry gets one with
+// its default, so nothing of the state before the restore survives it; states from before the
+// "range" parameters existed have no entries for them, and those bands restore with no range.
+RestoredValues prepareEntries (juce::ValueTree& tree, const juce::Array<juce::AudioProcessorParameter*>& parameters, const ParameterIndex& index)
+{
+    RestoredValues restored;
+
+    for (auto child : tree)
+    {
+        auto* parameter = parameterNamedBy (child, index);
+
+        if (parameter == nullptr)
+            continue;
+
+        if (child.hasType (paramType))
+        {
+            const auto value = sanitisedPlainValue (child.getProperty (valueProperty), *parameter);
+            child.setProperty (valueProperty, (double) value, nullptr);
+            restored.plainValues[parameter] = value;
+        }
+        else
+        {
+            restored.hiddenIdentifiers.emplace_back (child, child.getProperty (idProperty));
+            child.removeProperty (idProperty, nullptr);
+        }
+    }
+
+    const auto supplyDefault = [&] (juce::RangedAudioParameter& parameter)
+    {
+        if (restored.plainValues.count (&parameter) == 0)
+        {
+            restored.plainValues[&parameter] = defaultPlainValue (parameter);
+            appendParamEntry (tree, parameter.paramID, defaultPlainValue (parameter));
+        }
+    };
 
     for (int band = 0; band < numBands; ++band)
-        if (paramIds.count (rangeParamId (band)) == 0)
-            appendParamEntry (tree, rangeParamId (band), 0.0f);
-}
-
-// The framework keeps a parameter that has no entry in a new tree at its current value; a
-// restored state gives such a parameter its default instead, so nothing of the state before
-// the restore survives it.
-void supplyMissingDefaults (juce::ValueTree& tree, const juce::Array<juce::AudioProcessorParameter*>& parameters)
-{
-    std::unordered_set<juce::String> entryIds;
-
-    for (const auto& child : tree)
-        entryIds.insert (child.getProperty (idProperty).toString());
+        supplyDefault (*index.at (rangeParamId (band)));
 
     for (auto* parameter : parameters)
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            if (entryIds.count (ranged->paramID) == 0)
-                appendParamEntry (tree, ranged->paramID, ranged->convertFrom0to1 (ranged->getDefaultValue()));
+            supplyDefault (*ranged);
+
+    return restored;
+}
+
+// The framework skips a parameter whose plain value did not change, so a switch keeps an
+// in-between normalised value that a host wrote (0.53 where the state holds on). Every
+// parameter is brought to the normalised form of its restored value, and the host is told.
+void settleNormalisedValues (const RestoredValues& restored, const juce::Array<juce::AudioProcessorParameter*>& parameters)
+{
+    for (auto* parameter : parameters)
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        const auto found = restored.plainValues.find (ranged);
+
+        if (found == restored.plainValues.end())
+            continue;
+
+        const auto normalised = ranged->convertTo0to1 (found->second);
+
+        if (ranged->getValue() != normalised)
+            ranged->setValueNotifyingHost (normalised);
+    }
 }
 } // namespace
 
@@ -81,7 +154,7 @@ void BrevantAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void BrevantAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = stateTextIsRefused (data, sizeInBytes) ? nullptr : getXmlFromBinary (data, sizeInBytes);
+    const auto xml = StoredXml::parseStateBlock (data, sizeInBytes);
 
     if (xml != nullptr && xml->hasTagName (apvts.state.getType()))
     {
@@ -97,9 +170,13 @@ void BrevantAudioProcessor::setStateInformation (const void* data, int sizeInByt
             xml->removeChildElement (matchState, true);
 
         auto tree = juce::ValueTree::fromXml (*xml);
-        supplyMissingRanges (tree);
-        supplyMissingDefaults (tree, getParameters());
+        auto restored = prepareEntries (tree, getParameters(), indexParameters (getParameters()));
         apvts.replaceState (tree);
+
+        for (auto& [element, identifier] : restored.hiddenIdentifiers)
+            element.setProperty (idProperty, identifier, nullptr);
+
+        settleNormalisedValues (restored, getParameters());
     }
 
     const auto active = getActiveBandIndices();

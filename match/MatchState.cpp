@@ -1,10 +1,26 @@
 #include "MatchEQ.h"
+#include "StoredXml.h"
+
+#include <cmath>
 
 // The engine's element of the plug-in state: the options and both profiles. A learning pass
 // is never stored.
 namespace
 {
 constexpr int matchStateVersion = 2;
+
+// An option as a float; a number beyond the float range becomes an infinity, which the
+// settings' own check then replaces by the default.
+float readOption (const juce::XmlElement& element, const char* attributeName, float defaultValue) noexcept
+{
+    const auto value = StoredXml::readNumber (element, attributeName, defaultValue);
+    constexpr auto infinity = std::numeric_limits<float>::infinity();
+
+    if (std::abs (value) > (double) std::numeric_limits<float>::max())
+        return value > 0.0 ? infinity : -infinity;
+
+    return (float) value;
+}
 } // namespace
 
 juce::XmlElement MatchEQ::createState() const
@@ -33,7 +49,7 @@ void MatchEQ::restoreState (const juce::XmlElement* element)
 
     if (element != nullptr && element->hasTagName ("MatchEQ"))
     {
-        const auto version = element->getIntAttribute ("version", 0);
+        const auto version = StoredXml::readNumber (*element, "version", 0.0);
 
         // Version 1 elements carry the same content.
         if (version == 1 || version == matchStateVersion)
@@ -41,9 +57,9 @@ void MatchEQ::restoreState (const juce::XmlElement* element)
             const MatchSettings defaults;
             reference = readProfile (element->getChildByName ("Reference"));
             target = readProfile (element->getChildByName ("Target"));
-            settings = sanitiseSettings ({ (float) element->getDoubleAttribute ("amount", defaults.amount),
-                                           (float) element->getDoubleAttribute ("smoothing", defaults.smoothing),
-                                           (float) element->getDoubleAttribute ("limit", defaults.limit) });
+            settings = sanitiseSettings ({ readOption (*element, "amount", defaults.amount),
+                                           readOption (*element, "smoothing", defaults.smoothing),
+                                           readOption (*element, "limit", defaults.limit) });
         }
     }
 

@@ -1,4 +1,5 @@
 #include "MatchEQ.h"
+#include "StoredXml.h"
 
 #include <cmath>
 
@@ -14,6 +15,12 @@ constexpr double missingCount = -1.0;
 bool isWithin (double value, double low, double high) noexcept
 {
     return std::isfinite (value) && value >= low && value <= high;
+}
+
+// Whole-number attributes such as versions must hold exactly the number; a missing one fails.
+bool isExactly (const juce::XmlElement& element, const char* attributeName, int expected) noexcept
+{
+    return StoredXml::readNumber (element, attributeName, 0.0) == (double) expected;
 }
 
 bool isUsableSampleRate (double sampleRate) noexcept
@@ -33,7 +40,7 @@ bool readLevels (const juce::XmlElement& element, double (&levels)[numProfileBan
         if (taken == numProfileBands)
             return false;
 
-        const auto level = child->getDoubleAttribute ("db", missingLevel);
+        const auto level = StoredXml::readNumber (*child, "db", missingLevel);
 
         if (! isWithin (level, -200.0, 100.0))
             return false;
@@ -47,10 +54,10 @@ bool readLevels (const juce::XmlElement& element, double (&levels)[numProfileBan
 // Fills the temporal fields of the profile only when the whole "Temporal" part passes.
 void readTemporal (const juce::XmlElement& temporal, SpectralProfile& profile)
 {
-    const auto sampleRate = temporal.getDoubleAttribute ("sampleRate", 0.0);
-    const auto seconds = temporal.getDoubleAttribute ("seconds", 0.0);
+    const auto sampleRate = StoredXml::readNumber (temporal, "sampleRate", 0.0);
+    const auto seconds = StoredXml::readNumber (temporal, "seconds", 0.0);
 
-    if (temporal.getIntAttribute ("version", 0) != storedProfileVersion || temporal.getIntAttribute ("points", 0) != numTemporalBands || ! isUsableSampleRate (sampleRate) || ! (std::abs (sampleRate - profile.sampleRate) < 1.0) || ! isWithin (seconds, 3.0, 15.0) || ! (seconds <= profile.seconds + 0.01))
+    if (! isExactly (temporal, "version", storedProfileVersion) || ! isExactly (temporal, "points", numTemporalBands) || ! isUsableSampleRate (sampleRate) || ! (std::abs (sampleRate - profile.sampleRate) < 1.0) || ! isWithin (seconds, 3.0, 15.0) || ! (seconds <= profile.seconds + 0.01))
         return;
 
     // The most 64-sample frames that the temporal seconds can hold.
@@ -69,9 +76,9 @@ void readTemporal (const juce::XmlElement& temporal, SpectralProfile& profile)
         if (taken == numTemporalBands)
             return;
 
-        const auto m = child->getDoubleAttribute ("m", missingLevel);
-        const auto r = child->getDoubleAttribute ("r", missingLevel);
-        const auto n = child->getDoubleAttribute ("n", missingCount);
+        const auto m = StoredXml::readNumber (*child, "m", missingLevel);
+        const auto r = StoredXml::readNumber (*child, "r", missingLevel);
+        const auto n = StoredXml::readNumber (*child, "n", missingCount);
 
         if (! isWithin (m, -200.0, 100.0) || ! isWithin (r, 0.0, 200.0) || ! isWithin (n, 0.0, maxFrames + 1.0))
             return;
@@ -130,11 +137,11 @@ std::unique_ptr<juce::XmlElement> MatchEQ::writeProfile (const SpectralProfile& 
 
 SpectralProfile MatchEQ::readProfile (const juce::XmlElement* element)
 {
-    if (element == nullptr || element->getIntAttribute ("version", 0) != storedProfileVersion)
+    if (element == nullptr || ! isExactly (*element, "version", storedProfileVersion))
         return {};
 
-    const auto sampleRate = element->getDoubleAttribute ("sampleRate", 0.0);
-    const auto seconds = element->getDoubleAttribute ("seconds", 0.0);
+    const auto sampleRate = StoredXml::readNumber (*element, "sampleRate", 0.0);
+    const auto seconds = StoredXml::readNumber (*element, "seconds", 0.0);
 
     if (! isUsableSampleRate (sampleRate) || ! isWithin (seconds, 1.0, 15.0))
         return {};

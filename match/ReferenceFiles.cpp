@@ -19,7 +19,7 @@ std::unique_ptr<juce::XmlElement> parseReferenceFile (const juce::File& file)
 
     juce::MemoryBlock bytes;
     stream.readIntoMemoryBlock (bytes, (ssize_t) maxReferenceFileBytes);
-    return StoredXml::parse (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
+    return StoredXml::parse (static_cast<const char*> (bytes.getData()), bytes.getSize());
 }
 
 // Writes a hidden temporary file beside the target and moves it into place, as

@@ -10,7 +10,7 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxinerama-dev
     libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev libpng-dev libjpeg-dev zlib1g-dev
-    libgtk-3-dev libcurl4-gnutls-dev
+    libgtk-3-dev libcurl4-gnutls-dev libexpat1-dev
     xvfb xauth x11-utils xdotool imagemagick
     python3 python3-pil python3-numpy ccache
 )

@@ -43,21 +43,9 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/te
 run_suite build/tsan "-R Concurrency" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVANT_SANITIZERS=thread -DBREVANT_BUILD_BENCHMARKS=OFF "$werror"
 
 # Fuzzing: the readers of outside input (plug-in state blocks, reference files) on arbitrary
-# bytes, each for a bounded time from a copy of a corpus of valid blobs and files. Only the
-# fuzz targets are built, not the plug-in wrappers. Any crash, leak, sanitizer report or
-# input that runs longer than 10 s fails.
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DBREVANT_BUILD_FUZZERS=ON -DBREVANT_BUILD_TESTS=OFF -DBREVANT_BUILD_BENCHMARKS=OFF "$werror"
-cmake --build build/fuzz --parallel "$jobs" --target BrevantFuzzSeeds BrevantStateFuzzer BrevantReferenceFuzzer
-rm -rf build/fuzz/seeds build/fuzz/corpus
-build/fuzz/tests/fuzz/BrevantFuzzSeeds build/fuzz/seeds/State build/fuzz/seeds/Reference
-for fuzzer in State Reference; do
-    mkdir -p "build/fuzz/corpus/$fuzzer"
-    cp "build/fuzz/seeds/$fuzzer"/* "build/fuzz/corpus/$fuzzer/"
-    "build/fuzz/tests/fuzz/Brevant${fuzzer}Fuzzer" -max_total_time=60 -timeout=10 -print_final_stats=1 \
-        -artifact_prefix="build/fuzz/${fuzzer}-" "build/fuzz/corpus/$fuzzer"
-    passed=$(( passed + 1 ))
-done
+# bytes, each target for a bounded 60 s (scripts/fuzz.sh runs them longer).
+bash scripts/fuzz.sh 60
+passed=$(( passed + 2 ))
 
 # Every stage stops the script on its first failure, so reaching this line means all passed.
 echo "summary: ${passed} passed, 0 failed"

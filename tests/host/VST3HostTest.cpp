@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
+#include <random>
 
 namespace
 {
@@ -193,6 +194,88 @@ TEST_F (VST3Host, ReportsTheOversamplingLatency)
     processSine (*plugin);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_EQ (plugin->getLatencySamples(), 0);
+}
+
+// A host writes normalised values, restores an earlier state and reads the parameters back:
+// each must read back what the state holds, switches and choices included, and the state the
+// plug-in gives after the restore is the restored one, byte for byte.
+class VST3HostRestore : public VST3Host
+{
+protected:
+    void SetUp() override
+    {
+        VST3Host::SetUp();
+        ASSERT_NE (plugin, nullptr);
+
+        for (const auto& [name, normalised] : { std::pair { "Active 3", 1.0f }, { "Dynamic 3", 1.0f }, { "Solo 5", 1.0f }, { "Mute 7", 1.0f }, { "Filter type 3", 0.5f }, { "Channel mode 4", 1.0f }, { "Oversampling", 1.0f / 3.0f }, { "Frequency 3", 0.3f }, { "Range 3", 0.25f } })
+            setPlainValue (*plugin, name, normalised);
+
+        processSine (*plugin);
+        plugin->getStateInformation (saved);
+        restoreSaved();
+
+        for (auto* parameter : plugin->getParameters())
+            stored.push_back (parameter->getValue());
+    }
+
+    void restoreSaved() { plugin->setStateInformation (saved.getData(), (int) saved.getSize()); }
+
+    void expectStoredValues()
+    {
+        const auto& parameters = plugin->getParameters();
+
+        for (int i = 0; i < parameters.size(); ++i)
+            ASSERT_NEAR (stored[(size_t) i], parameters[i]->getValue(), 0.1f) << parameters[i]->getName (100);
+
+        juce::MemoryBlock again;
+        plugin->getStateInformation (again);
+        EXPECT_TRUE (again == saved);
+    }
+
+    juce::MemoryBlock saved;
+    std::vector<float> stored;
+    std::mt19937 random { 12 };
+    std::uniform_real_distribution<float> anyValue { 0.0f, 1.0f };
+};
+
+// Every parameter in turn, in four shards of consecutive parameters so that each stays quick.
+class VST3HostRestoreEach : public VST3HostRestore,
+                            public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P (VST3HostRestoreEach, ParameterReadsBackTheRestoredValue)
+{
+    constexpr int numShards = 4;
+    const auto& parameters = plugin->getParameters();
+    const auto shardSize = (parameters.size() + numShards - 1) / numShards;
+    const auto first = GetParam() * shardSize;
+
+    for (int i = first; i < std::min (first + shardSize, parameters.size()); ++i)
+    {
+        auto* parameter = parameters[i];
+        const auto before = parameter->getValue();
+        parameter->setValue (anyValue (random));
+        restoreSaved();
+        ASSERT_NEAR (before, parameter->getValue(), 0.1f) << parameter->getName (100);
+    }
+
+    expectStoredValues();
+}
+
+INSTANTIATE_TEST_SUITE_P (Shards, VST3HostRestoreEach, ::testing::Range (0, 4));
+
+TEST_F (VST3HostRestore, AllParametersAtOnceReadBackTheRestoredValues)
+{
+    for (int round = 0; round < 3; ++round)
+    {
+        for (auto* parameter : plugin->getParameters())
+            parameter->setValue (anyValue (random));
+
+        processSine (*plugin);
+        restoreSaved();
+        expectStoredValues();
+    }
 }
 
 int main (int argc, char** argv)

@@ -205,3 +205,137 @@ TEST (BandProcessorReference, MatchesThePlainPerSampleBandBitForBit)
         }
     }
 }
+
+namespace
+{
+// Runs begun bands as the block callback does: neighbours the kernel can take are gathered
+// and run there, any other band runs alone after them.
+void runChainOfBands (std::vector<BandProcessor>& bands, const std::vector<BandParams>& params, juce::dsp::AudioBlock<float>& block, BandKernelLanes& lanes)
+{
+    std::vector<BandProcessor*> group;
+    std::vector<BandParams> groupParams;
+    auto* left = block.getChannelPointer (0);
+    auto* right = block.getNumChannels() > 1 ? block.getChannelPointer (1) : nullptr;
+    const auto runGroup = [&]
+    {
+        BandProcessor::processKernelGroup (group.data(), groupParams.data(), (int) group.size(), left, right, (int) block.getNumSamples(), lanes);
+        group.clear();
+        groupParams.clear();
+    };
+
+    for (size_t k = 0; k < bands.size(); ++k)
+    {
+        if (! bands[k].beginBlock (block, params[k]))
+            continue;
+
+        if (bands[k].canRunInKernel (params[k], right != nullptr))
+        {
+            group.push_back (&bands[k]);
+            groupParams.push_back (params[k]);
+        }
+        else
+        {
+            runGroup();
+            bands[k].processBegun (block, params[k]);
+        }
+    }
+
+    runGroup();
+}
+
+BandParams randomKernelBand (juce::Random& random)
+{
+    BandParams params;
+    params.active = random.nextInt (12) != 0;
+    params.frequency = 20.0f * std::pow (1000.0f, random.nextFloat());
+    params.gain = random.nextFloat() * 36.0f - 18.0f;
+    params.q = 0.1f + random.nextFloat() * 8.0f;
+    // Mostly bells and shelves in stereo, which the kernel takes; now and then a band that it
+    // does not, which cuts the chain into groups.
+    params.filterType = random.nextInt (10) == 0 ? 3 + random.nextInt (2) : random.nextInt (3);
+    params.filterSlope = random.nextInt (4);
+    params.channelMode = random.nextInt (10) == 0 ? 1 + random.nextInt (4) : stereoChannels;
+    params.dynamicEnabled = random.nextInt (3) == 0;
+    params.threshold = -random.nextFloat() * 50.0f;
+    params.ratio = 1.0f + random.nextFloat() * 10.0f;
+    params.attack = 0.1f + random.nextFloat() * 30.0f;
+    params.release = 5.0f + random.nextFloat() * 300.0f;
+    params.knee = random.nextFloat() * 12.0f;
+    params.range = random.nextBool() ? 0.0f : random.nextFloat() * 9.0f;
+    return params;
+}
+
+std::vector<BandKernelPath> pathsToTest()
+{
+    std::vector<BandKernelPath> paths { BandKernelPath::scalar };
+
+    if (getWidestBandKernelPath() != BandKernelPath::scalar)
+        paths.push_back (BandKernelPath::sse2);
+
+    if (getWidestBandKernelPath() == BandKernelPath::avx)
+        paths.push_back (BandKernelPath::avx);
+
+    return paths;
+}
+
+struct RestoreKernelPath
+{
+    ~RestoreKernelPath() { setBandKernelPath (getWidestBandKernelPath()); }
+};
+} // namespace
+
+TEST (BandProcessorReference, KernelChainMatchesThePlainPerSampleBandsBitForBit)
+{
+    RestoreKernelPath restore;
+    auto lanes = std::make_unique<BandKernelLanes>();
+
+    for (const auto path : pathsToTest())
+    {
+        setBandKernelPath (path);
+
+        for (const auto numBandsInChain : { 1, 2, 3, 4, 5, 9, 16, 37, 100 })
+        {
+            juce::Random random (numBandsInChain * 31 + (int) path);
+            const auto rate = numBandsInChain == 37 ? 384000.0 : 48000.0;
+            std::vector<BandProcessor> bands ((size_t) numBandsInChain);
+            std::vector<PlainBand> plain ((size_t) numBandsInChain);
+            std::vector<BandParams> params;
+
+            for (int k = 0; k < numBandsInChain; ++k)
+            {
+                bands[(size_t) k].prepare (rate);
+                plain[(size_t) k].prepare (rate);
+                params.push_back (randomKernelBand (random));
+            }
+
+            for (int block = 0; block < 40; ++block)
+            {
+                // Now and then one band changes, so that glides run and end while others keep going.
+                if (block % 4 == 3)
+                    params[(size_t) random.nextInt (numBandsInChain)] = randomKernelBand (random);
+
+                const auto length = block % 5 == 0 ? 1 + random.nextInt (4096) : 1 + random.nextInt (random.nextBool() ? 70 : 700);
+                auto buffer = BandTestHelpers::noiseBuffer (2, length, numBandsInChain * 100 + block, 0.7f);
+                auto copy = buffer;
+                juce::dsp::AudioBlock<float> audio (buffer);
+                runChainOfBands (bands, params, audio, *lanes);
+
+                for (int k = 0; k < numBandsInChain; ++k)
+                    plain[(size_t) k].process (copy.getWritePointer (0), copy.getWritePointer (1), length, params[(size_t) k]);
+
+                ASSERT_TRUE (BandTestHelpers::identical (buffer, copy)) << "path " << (int) path << " bands " << numBandsInChain << " block " << block;
+
+                for (int k = 0; k < numBandsInChain; ++k)
+                {
+                    const auto published = bands[(size_t) k].publishedGainChange.load();
+                    ASSERT_EQ (std::memcmp (&published, &plain[(size_t) k].published, sizeof (float)), 0) << "path " << (int) path << " bands " << numBandsInChain << " block " << block << " band " << k;
+
+                    // The detectors, run in the kernel's lanes, follow the plain ones at every sample.
+                    const auto& dynamics = bands[(size_t) k].dynamics;
+                    ASSERT_EQ (std::memcmp (&dynamics.envelope, &plain[(size_t) k].envelope, sizeof (float)), 0) << "path " << (int) path << " bands " << numBandsInChain << " block " << block << " band " << k;
+                    ASSERT_EQ (std::memcmp (&dynamics.meanSquare, &plain[(size_t) k].meanSquare, sizeof (float)), 0) << "path " << (int) path << " bands " << numBandsInChain << " block " << block << " band " << k;
+                }
+            }
+        }
+    }
+}

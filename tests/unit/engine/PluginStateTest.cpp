@@ -1,5 +1,9 @@
 #include "StoredProfileHelpers.h"
 #include "TestSignals.h"
+#include "match/StoredXml.h"
+
+#include <cstring>
+#include <tuple>
 
 using namespace StoredProfileHelpers;
 
@@ -22,6 +26,25 @@ std::unique_ptr<juce::XmlElement> savedXml (BrevantAudioProcessor& processor)
 void restore (BrevantAudioProcessor& processor, const juce::MemoryBlock& block)
 {
     processor.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+// A block in the framework's wrapping around any text, the zero byte included in the length.
+juce::MemoryBlock textBlock (const juce::String& text)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
+    out << text;
+    out.writeByte (0);
+    return block;
+}
+
+juce::String savedText (BrevantAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
 }
 
 std::vector<float> plainValues (BrevantAudioProcessor& processor)
@@ -133,16 +156,6 @@ TEST_F (PersistencePluginState, UnusableBlocksChangeNothingButTheSelectedBand)
         *(static_cast<juce::int32*> (block.getData()) + 1) = (juce::int32) juce::ByteOrder::swapIfBigEndian ((juce::uint32) length);
         return block;
     };
-    const auto textBlock = [] (const juce::String& text)
-    {
-        juce::MemoryBlock block;
-        juce::MemoryOutputStream out (block, false);
-        out.writeInt (0x21324356);
-        out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
-        out << text;
-        out.writeByte (0);
-        return block;
-    };
     auto otherRoot = savedXml (source);
     otherRoot->setTagName ("STATE");
     auto withDocumentType = savedXml (source)->toString (juce::XmlElement::TextFormat().singleLine());
@@ -162,6 +175,10 @@ TEST_F (PersistencePluginState, UnusableBlocksChangeNothingButTheSelectedBand)
     cases.emplace_back ("document type", textBlock (withDocumentType));
     cases.emplace_back ("processing instruction before text", textBlock (savedXml (source)->toString().replaceFirstOccurrenceOf ("<PARAM ", "<?note?>text<PARAM ")));
     cases.emplace_back ("nesting deep enough to exhaust the parser's stack", textBlock ("<PARAMETERS>" + juce::String::repeatedString ("<a>", 100000)));
+    // A quote inside a start tag once hid the nesting behind it from the check before parsing.
+    cases.emplace_back ("quote inside a start tag before deep nesting", textBlock ("<PARAMETERS><b ' >" + juce::String::repeatedString ("<c>", 43000)));
+    cases.emplace_back ("reference file body", textBlock ("<BrevantEQReference><b ' >" + juce::String::repeatedString ("<c>", 43000)));
+    cases.emplace_back ("undeclared entity", textBlock (savedXml (source)->toString().replaceFirstOccurrenceOf ("value=\"", "value=\"&x;")));
 
     const auto parametersBefore = plainValues (source);
     const auto profilesBefore = source.matchEQ.getProfiles();
@@ -291,4 +308,220 @@ TEST_F (PersistencePluginState, SelectedBandIsTheFirstActiveBandAfterARestore)
     EXPECT_EQ (3, restored.selectedBand.load());
     restore (restored, withoutBands);
     EXPECT_EQ (-1, restored.selectedBand.load());
+}
+
+// A state cut short anywhere is not XML and restores nothing, whether its text or the block
+// itself was cut.
+TEST_F (PersistencePluginState, TruncatedStatesChangeNothing)
+{
+    const auto text = savedText (source);
+    const auto afterNth = [&text] (const char* pattern, int n)
+    {
+        int index = -1;
+
+        for (int i = 0; i < n; ++i)
+            index = text.indexOf (index + 1, pattern);
+
+        return index + (int) std::strlen (pattern);
+    };
+
+    const std::pair<const char*, int> cutPoints[] = {
+        { "inside the root tag", text.indexOf ("<PARAMETERS") + 5 },
+        { "at the end of the root tag", text.indexOf ("<PARAMETERS") + 11 },
+        { "inside an attribute value", afterNth ("value=\"", 10) + 1 },
+        { "inside an attribute name", afterNth (" valu", 20) },
+        { "between elements", afterNth ("/>", 100) },
+        { "inside the engine's element", text.indexOf ("<MatchEQ") + 20 },
+        { "inside a profile", afterNth ("<Bin", 200) },
+        { "before the root's end tag", text.lastIndexOf ("</PARAMETERS>") },
+        { "one byte short", text.length() - 1 },
+    };
+
+    const auto parametersBefore = plainValues (source);
+    const auto profilesBefore = source.matchEQ.getProfiles();
+    juce::MemoryBlock whole;
+    source.getStateInformation (whole);
+
+    for (const auto& [name, cut] : cutPoints)
+    {
+        SCOPED_TRACE (name);
+        ASSERT_GT (cut, 0);
+        ASSERT_LT (cut, text.length());
+
+        for (const auto& block : { textBlock (text.substring (0, cut)), juce::MemoryBlock (whole.getData(), (size_t) cut + 8) })
+        {
+            restore (source, block);
+            EXPECT_EQ (parametersBefore, plainValues (source));
+            expectSameProfile (profilesBefore.first, source.matchEQ.getProfiles().first);
+            expectSameProfile (profilesBefore.second, source.matchEQ.getProfiles().second);
+            EXPECT_EQ (80.0f, source.matchEQ.getSettings().amount);
+            EXPECT_TRUE (source.canUndoMatch());
+        }
+    }
+}
+
+TEST_F (PersistencePluginState, BlocksLargerThanFourMebibytesAreRefused)
+{
+    const auto text = savedText (source);
+    const auto padded = [&text] (int blockSize)
+    {
+        const auto padding = juce::String::repeatedString (" ", blockSize - 9 - (int) text.getNumBytesAsUTF8());
+        return textBlock (text.replace ("</PARAMETERS>", padding + "</PARAMETERS>"));
+    };
+
+    const auto atTheLimit = padded (StoredXml::maximumStateBlockBytes);
+    const auto overTheLimit = padded (StoredXml::maximumStateBlockBytes + 1);
+    ASSERT_EQ ((size_t) StoredXml::maximumStateBlockBytes, atTheLimit.getSize());
+    ASSERT_EQ ((size_t) StoredXml::maximumStateBlockBytes + 1, overTheLimit.getSize());
+
+    BrevantAudioProcessor fresh;
+    const auto defaults = plainValues (fresh);
+    restore (fresh, overTheLimit);
+    EXPECT_EQ (defaults, plainValues (fresh));
+    EXPECT_FALSE (fresh.matchEQ.getProfiles().first.valid);
+
+    restore (fresh, atTheLimit);
+    EXPECT_EQ (plainValues (source), plainValues (fresh));
+    EXPECT_TRUE (fresh.matchEQ.getProfiles().first.valid);
+}
+
+// A stored value that is not a finite number takes the parameter's default; a finite one is
+// clamped to the range. Nothing non-finite reaches the audio or the next saved state.
+TEST (PersistencePluginStateValues, StoredValuesAreSanitised)
+{
+    struct Subject
+    {
+        juce::String id;
+        float stored, lowest, highest, defaultValue;
+    };
+
+    const Subject subjects[] = {
+        { frequencyParamId (0), 2000.0f, 20.0f, 20000.0f, 1000.0f },
+        { activeParamId (0), 1.0f, 0.0f, 1.0f, 0.0f },
+        { filterTypeParamId (0), 2.0f, 0.0f, 4.0f, 0.0f },
+    };
+
+    BrevantAudioProcessor stored;
+    TestSignals::setParameter (stored, activeParamId (0), 1.0f);
+    TestSignals::setParameter (stored, frequencyParamId (0), 2000.0f);
+    TestSignals::setParameter (stored, filterTypeParamId (0), 2.0f);
+    TestSignals::setParameter (stored, gainParamId (0), 12.0f);
+
+    for (const auto& subject : subjects)
+    {
+        const std::pair<const char*, float> values[] = {
+            { "nan", subject.defaultValue },
+            { "inf", subject.defaultValue },
+            { "-inf", subject.defaultValue },
+            { "1e999", subject.defaultValue },
+            { "-1e999", subject.defaultValue },
+            { "abc", subject.defaultValue },
+            { "", subject.defaultValue },
+            { "3abc", subject.defaultValue },
+            { "1e9", subject.highest },
+            { "-1e9", subject.lowest },
+        };
+
+        for (const auto& [text, expected] : values)
+        {
+            SCOPED_TRACE (subject.id + " = \"" + text + "\"");
+            auto xml = savedXml (stored);
+            xml->getChildByAttribute ("id", subject.id)->setAttribute ("value", text);
+
+            BrevantAudioProcessor restored;
+            restored.setRateAndBufferSizeDetails (48000.0, 512);
+            restored.prepareToPlay (48000.0, 512);
+            TestSignals::setParameter (restored, subject.id, subject.stored);
+            restore (restored, blockFor (*xml));
+
+            const auto value = valueOf (restored, subject.id);
+            EXPECT_EQ (expected, value);
+            const auto* parameter = restored.apvts.getParameter (subject.id);
+            EXPECT_EQ (parameter->convertTo0to1 (expected), parameter->getValue());
+
+            juce::AudioBuffer<float> buffer (2, 2048);
+            TestSignals::fillSine (buffer, 2000.0, 48000.0, 0.5f);
+            TestSignals::processInBlocks (restored, buffer, 512);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+
+            const auto again = savedText (restored);
+            EXPECT_FALSE (again.containsIgnoreCase ("nan"));
+            EXPECT_FALSE (again.containsIgnoreCase ("inf"));
+        }
+    }
+}
+
+// Only "PARAM" entries with a parameter's identifier set it; other elements that carry one are
+// kept as they are and saved again, but set nothing.
+TEST (PersistencePluginStateValues, OnlyParamEntriesSetParameters)
+{
+    BrevantAudioProcessor stored;
+    TestSignals::setParameter (stored, gainParamId (0), 6.0f);
+    TestSignals::setParameter (stored, ParamIds::output, -3.0f);
+    auto xml = savedXml (stored);
+    xml->removeChildElement (xml->getChildByAttribute ("id", gainParamId (0)), true);
+
+    for (const auto& [tag, id, value] : { std::tuple { "NOTE", gainParamId (0), "5" }, { "NOTE", juce::String (ParamIds::output), "12" }, { "PARAM", juce::String ("gain100"), "3" } })
+    {
+        auto* extra = xml->createNewChildElement (tag);
+        extra->setAttribute ("id", id);
+        extra->setAttribute ("value", value);
+    }
+
+    BrevantAudioProcessor restored;
+    TestSignals::setParameter (restored, gainParamId (0), -4.0f);
+    restore (restored, blockFor (*xml));
+
+    EXPECT_EQ (0.0f, valueOf (restored, gainParamId (0)));
+    EXPECT_EQ (-3.0f, valueOf (restored, ParamIds::output));
+
+    const auto tree = restored.apvts.copyState();
+    const auto note = tree.getChildWithName ("NOTE");
+    ASSERT_TRUE (note.isValid());
+    EXPECT_EQ (juce::String (gainParamId (0)), note.getProperty ("id").toString());
+    EXPECT_EQ (juce::String ("5"), note.getProperty ("value").toString());
+
+    juce::MemoryBlock first, second;
+    restored.getStateInformation (first);
+    BrevantAudioProcessor again;
+    restore (again, first);
+    again.getStateInformation (second);
+    EXPECT_EQ (first, second);
+    EXPECT_EQ (0.0f, valueOf (again, gainParamId (0)));
+}
+
+// A host may leave a switch at any normalised value; the framework would keep it when its
+// snapped value equals the restored one. A restore brings every parameter to the normalised
+// form of its restored value and tells the host.
+TEST (PersistencePluginStateValues, RestoreSetsTheNormalisedFormOfEveryValue)
+{
+    struct ChangeRecorder : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override { changes.emplace_back (index, value); }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        std::vector<std::pair<int, float>> changes;
+    };
+
+    BrevantAudioProcessor processor;
+    auto* active = processor.apvts.getParameter (activeParamId (4));
+    auto* type = processor.apvts.getParameter (filterTypeParamId (4));
+    active->setValueNotifyingHost (1.0f);
+    type->setValueNotifyingHost (0.5f);
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+
+    active->setValueNotifyingHost (0.534f);
+    type->setValueNotifyingHost (0.55f);
+    ChangeRecorder recorder;
+    processor.addListener (&recorder);
+    restore (processor, block);
+    processor.removeListener (&recorder);
+
+    EXPECT_EQ (1.0f, active->getValue());
+    EXPECT_EQ (0.5f, type->getValue());
+    const auto told = std::find (recorder.changes.begin(), recorder.changes.end(), std::pair { active->getParameterIndex(), 1.0f });
+    EXPECT_NE (told, recorder.changes.end());
 }

@@ -110,6 +110,9 @@ TEST (PersistenceMatchState, UnusableElementsGiveTheDefaults)
     cases.emplace_back ("null", nullptr);
     cases.emplace_back ("version 3", withVersion ("3"));
     cases.emplace_back ("version 0", withVersion ("0"));
+    cases.emplace_back ("version with trailing text", withVersion ("2abc"));
+    cases.emplace_back ("version 2.5", withVersion ("2.5"));
+    cases.emplace_back ("version with a long exponent", withVersion ("2e9740245023"));
     cases.emplace_back ("other tag", std::move (renamed));
 
     for (const auto& [name, element] : cases)
@@ -150,6 +153,9 @@ TEST (PersistenceMatchState, OptionsAreSanitisedAndMissingOnesTakeDefaults)
                            Case { "-5", "3", "0.5", { 0.0f, 2.0f, 1.0f } },
                            Case { nullptr, "0.1", "40", { 100.0f, 0.15f, 18.0f } },
                            Case { "nan", "inf", "1e300", { 100.0f, 0.5f, 9.0f } },
+                           Case { "1e999", "-1e999", "-1e300", { 100.0f, 0.5f, 9.0f } },
+                           Case { "abc", "", "12abc", { 100.0f, 0.5f, 9.0f } },
+                           Case { "50e4294967296", "0.5e-4294967296", " 6", { 100.0f, 0.15f, 9.0f } },
                            Case { "12.5", "0.75", "6", { 12.5f, 0.75f, 6.0f } } })
     {
         juce::XmlElement state ("MatchEQ");

@@ -1,4 +1,5 @@
 #include "StoredProfileHelpers.h"
+#include "match/StoredXml.h"
 
 #include <functional>
 
@@ -9,7 +10,8 @@ namespace
 SpectralProfile readBack (const juce::XmlElement& element)
 {
     // Through text, as every store keeps it.
-    const auto parsed = juce::parseXML (element.toString());
+    const auto text = element.toString();
+    const auto parsed = StoredXml::parse (text.toRawUTF8(), text.getNumBytesAsUTF8());
     return MatchEQ::readProfile (parsed.get());
 }
 
@@ -132,6 +134,19 @@ TEST (PersistenceProfileXml, StoredValuesAreCheckedNeverClamped)
     const auto setOnBand = [] (int band, const char* attribute, double value)
     { return [=] (juce::XmlElement& e)
       { nthChild (temporalOf (e), "T", band)->setAttribute (attribute, value); }; };
+    // Stored numbers are the whole attribute text as a decimal number.
+    const auto setBinText = [] (int bin, const char* text)
+    { return [=] (juce::XmlElement& e)
+      { nthChild (e, "Bin", bin)->setAttribute ("db", text); }; };
+    const auto setTextOn = [] (const char* attribute, const char* text)
+    { return [=] (juce::XmlElement& e)
+      { e.setAttribute (attribute, text); }; };
+    const auto setTextOnTemporal = [] (const char* attribute, const char* text)
+    { return [=] (juce::XmlElement& e)
+      { temporalOf (e).setAttribute (attribute, text); }; };
+    const auto setTextOnBand = [] (int band, const char* attribute, const char* text)
+    { return [=] (juce::XmlElement& e)
+      { nthChild (temporalOf (e), "T", band)->setAttribute (attribute, text); }; };
     const auto maxFrames = [] (juce::XmlElement& e)
     {
         auto& t = temporalOf (e);
@@ -176,6 +191,23 @@ TEST (PersistenceProfileXml, StoredValuesAreCheckedNeverClamped)
           { nthChild (e, "Bin", 60)->setAttribute ("db", "1e999"); },
           false,
           false },
+        { "db -50e4294967296", setBinText (60, "-50e4294967296"), false, false },
+        { "db 5e4294967297", setBinText (60, "5e4294967297"), false, false },
+        { "db abc", setBinText (60, "abc"), false, false },
+        { "db empty", setBinText (60, ""), false, false },
+        { "db with trailing text", setBinText (60, "3abc"), false, false },
+        { "db with a leading blank", setBinText (60, " 3"), false, false },
+        { "db with a leading plus", setBinText (60, "+3"), false, false },
+        { "db written in another form", setBinText (60, "-3.5E+01"), true, true },
+        { "sampleRate 4e9740245023", setTextOn ("sampleRate", "4e9740245023"), false, false },
+        { "seconds 1e-999", setTextOn ("seconds", "1e-999"), false, false },
+        { "version 1.0", setTextOn ("version", "1.0"), true, true },
+        { "version 1abc", setTextOn ("version", "1abc"), false, false },
+        { "temporal points 48.0", setTextOnTemporal ("points", "48.0"), true, true },
+        { "temporal points 48x", setTextOnTemporal ("points", "48x"), true, false },
+        { "temporal sampleRate abc", setTextOnTemporal ("sampleRate", "abc"), true, false },
+        { "n 1e999", setTextOnBand (9, "n", "1e999"), true, false },
+        { "m abc", setTextOnBand (9, "m", "abc"), true, false },
         { "version 2", setOn ("version", 2), false, false },
         { "version missing", [] (juce::XmlElement& e)
           { e.removeAttribute ("version"); },

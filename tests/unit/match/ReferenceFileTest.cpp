@@ -8,6 +8,11 @@ using namespace StoredProfileHelpers;
 
 namespace
 {
+std::unique_ptr<juce::XmlElement> parseText (const juce::String& text)
+{
+    return StoredXml::parse (text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
 class PersistenceReferenceFile : public ::testing::Test
 {
 protected:
@@ -218,9 +223,9 @@ TEST_F (PersistenceReferenceFile, DeeplyNestedTextIsRefusedBeforeParsing)
         return text;
     };
 
-    EXPECT_NE (StoredXml::parse (nested (StoredXml::maximumNestingDepth)), nullptr);
-    EXPECT_EQ (StoredXml::parse (nested (StoredXml::maximumNestingDepth + 1)), nullptr);
-    EXPECT_NE (StoredXml::parse ("<a>" + nested (200) + "<!-- <b><b><b> --><c/><![CDATA[<d><d>]]></a>"), nullptr);
+    EXPECT_NE (parseText (nested (StoredXml::maximumNestingDepth)), nullptr);
+    EXPECT_EQ (parseText (nested (StoredXml::maximumNestingDepth + 1)), nullptr);
+    EXPECT_NE (parseText ("<a>" + nested (200) + "<!-- <b><b><b> --><c/><![CDATA[<d><d>]]></a>"), nullptr);
 
     const auto file = fileNamed ("deep.bveqref");
     juce::String unclosed;
@@ -231,6 +236,20 @@ TEST_F (PersistenceReferenceFile, DeeplyNestedTextIsRefusedBeforeParsing)
     ASSERT_TRUE (file.replaceWithText (unclosed));
     MatchEQ engine;
     EXPECT_EQ (juce::String ("Invalid Brevant EQ reference file."), engine.loadReference (file).getErrorMessage());
+}
+
+// A quote inside a start tag once hid the nesting behind it from the check before parsing, and
+// the parser then ran out of stack.
+TEST_F (PersistenceReferenceFile, QuoteInsideAStartTagHidesNoNesting)
+{
+    const auto text = "<BrevantEQReference><b ' >" + juce::String::repeatedString ("<c>", 43000);
+    ASSERT_EQ (129026, text.getNumBytesAsUTF8());
+    const auto file = fileNamed ("quote.bveqref");
+    ASSERT_TRUE (file.replaceWithText (text));
+
+    MatchEQ engine;
+    EXPECT_EQ (juce::String ("Invalid Brevant EQ reference file."), engine.loadReference (file).getErrorMessage());
+    EXPECT_FALSE (engine.getStatus().hasReference);
 }
 
 TEST_F (PersistenceReferenceFile, FailedSaveLeavesTheExistingFileAlone)

@@ -73,18 +73,32 @@ void changeParameters (BrevantAudioProcessor& processor, int blockIndex)
 }
 } // namespace
 
-TEST (BandChainInterleaving, ChainMatchesBandsRunOneAfterAnother)
+class BandChainKernelOnPath : public ::testing::TestWithParam<BandKernelPath>
+{
+protected:
+    void SetUp() override
+    {
+        if ((int) GetParam() > (int) getWidestBandKernelPath())
+            GTEST_SKIP() << "this processor lacks the instructions of the path";
+
+        setBandKernelPath (GetParam());
+    }
+
+    void TearDown() override { setBandKernelPath (getWidestBandKernelPath()); }
+};
+
+TEST_P (BandChainKernelOnPath, ChainMatchesBandsRunOneAfterAnother)
 {
     const auto bands = chainBands();
     BrevantAudioProcessor chain, reference;
     configure (chain, bands);
     configure (reference, bands);
-    prepareAsHost (chain, 48000.0, 512);
-    prepareAsHost (reference, 48000.0, 512);
+    prepareAsHost (chain, 48000.0, 4096);
+    prepareAsHost (reference, 48000.0, 4096);
 
     juce::Random random (7);
     juce::MidiBuffer midi;
-    const int blockSizes[] = { 1, 3, 2, 31, 33, 97, 5, 511, 64, 7, 257, 4, 129, 500, 3 };
+    const int blockSizes[] = { 1, 3, 2, 31, 33, 97, 5, 511, 64, 7, 257, 4, 129, 500, 3, 4096, 2048, 1000, 32, 1, 4095 };
 
     for (int blockIndex = 0; blockIndex < (int) std::size (blockSizes); ++blockIndex)
     {
@@ -109,5 +123,19 @@ TEST (BandChainInterleaving, ChainMatchesBandsRunOneAfterAnother)
 
         for (int ch = 0; ch < 2; ++ch)
             ASSERT_EQ (std::memcmp (chainBuffer.getReadPointer (ch), referenceBuffer.getReadPointer (ch), sizeof (float) * (size_t) numSamples), 0) << "block " << blockIndex << " channel " << ch;
+
+        for (int band = 0; band < numBands; ++band)
+        {
+            const auto a = chain.getBandGainReductionDb (band), b = reference.getBandGainReductionDb (band);
+            ASSERT_EQ (std::memcmp (&a, &b, sizeof (float)), 0) << "block " << blockIndex << " band " << band;
+        }
     }
 }
+
+std::string pathName (const ::testing::TestParamInfo<BandKernelPath>& path)
+{
+    const char* names[] = { "Scalar", "Sse2", "Avx" };
+    return names[(int) path.param];
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryPath, BandChainKernelOnPath, ::testing::Values (BandKernelPath::scalar, BandKernelPath::sse2, BandKernelPath::avx), pathName);
