@@ -29,7 +29,7 @@ static void BM_EditorOpenToFirstPaint (benchmark::State& state)
 }
 BENCHMARK (BM_EditorOpenToFirstPaint)->Unit (benchmark::kMillisecond);
 
-// One full repaint of an open editor at the design size with eight band tabs. Goal: under 16 ms.
+// One full repaint of an open editor at the design size with eight band tabs. Goal: under 8 ms.
 static void BM_EditorFullRepaint (benchmark::State& state)
 {
     BrevantAudioProcessor processor;
@@ -48,3 +48,40 @@ static void BM_EditorFullRepaint (benchmark::State& state)
     }
 }
 BENCHMARK (BM_EditorFullRepaint)->Unit (benchmark::kMillisecond);
+
+// What the analyser's 33 ms timer costs the message thread: repainting the analyser's area of
+// an open editor at the design size, as the window does it, with no band and with all 100
+// bands. Goal: the standalone idles below 5% of a core with the editor open.
+static void BM_EditorSpectrumRepaint (benchmark::State& state)
+{
+    BrevantAudioProcessor processor;
+
+    for (int band = 0; band < state.range (0); ++band)
+        processor.addBand (0.0f);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    editor->setSize (BrevantAudioProcessorEditor::canvasWidth, BrevantAudioProcessorEditor::canvasHeight);
+    juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+    paintInto (image, *editor);
+
+    juce::Component* analyser = nullptr;
+
+    for (auto* child : editor->getChildren())
+        if (child->getBounds() == juce::Rectangle<int> (29, 169, 1122, 237))
+            analyser = child;
+
+    if (analyser == nullptr)
+    {
+        state.SkipWithError ("no analyser at its design place");
+        return;
+    }
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        g.reduceClipRegion (juce::RectangleList<int> (analyser->getBounds()));
+        editor->paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (image.getPixelAt (600, 300));
+    }
+}
+BENCHMARK (BM_EditorSpectrumRepaint)->Arg (0)->Arg (100)->Unit (benchmark::kMicrosecond);

@@ -44,23 +44,13 @@ BandEditor::BandEditor (BrevantAudioProcessor& processorToUse) :
     for (auto* box : { &typeBox, &channelBox, &slopeBox })
         addAndMakeVisible (box);
 
-    setUpKnob (freqKnob, freqLabel, "Freq");
-    setUpKnob (gainKnob, gainLabel, "Gain");
-    setUpKnob (qKnob, qLabel, "Q");
+    addKnobRow (mainKnobs);
+    addAndMakeVisible (dynamicToggle);
 
-    for (juce::Component* c : std::initializer_list<juce::Component*> { &freqKnob, &gainKnob, &qKnob, &freqLabel, &gainLabel, &qLabel, &dynamicToggle })
-        addAndMakeVisible (c);
-
-    setUpKnob (thresholdKnob, thresholdLabel, "Threshold");
-    setUpKnob (ratioKnob, ratioLabel, "Ratio");
-    setUpKnob (attackKnob, attackLabel, "Attack");
-    setUpKnob (releaseKnob, releaseLabel, "Release");
-    setUpKnob (kneeKnob, kneeLabel, "Knee");
-    setUpKnob (rangeKnob, rangeLabel, "Range");
     rangeKnob.setTooltip ("Maximum dynamic gain reduction in dB. 0 = unlimited. Turn Dynamic off to disable dynamic correction.");
+    addKnobRow (dynamicsKnobs);
 
-    for (juce::Component* c : std::initializer_list<juce::Component*> {
-             &thresholdKnob, &ratioKnob, &attackKnob, &releaseKnob, &kneeKnob, &rangeKnob, &thresholdLabel, &ratioLabel, &attackLabel, &releaseLabel, &kneeLabel, &rangeLabel, &soloToggle, &muteToggle, &removeButton, &addBandButton })
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &soloToggle, &muteToggle, &removeButton, &addBandButton })
         addAndMakeVisible (c);
 
     removeButton.onClick = [this]
@@ -77,14 +67,27 @@ BandEditor::BandEditor (BrevantAudioProcessor& processorToUse) :
 
 BandEditor::~BandEditor() { stopTimer(); }
 
-void BandEditor::setUpKnob (juce::Slider& knob, juce::Label& caption, const juce::String& text)
+void BandEditor::parentHierarchyChanged() { inheritedLook.follow (*this); }
+
+// Every knob of a row is set up and added, then every caption.
+template <size_t numKnobs>
+void BandEditor::addKnobRow (const KnobRow<numKnobs>& row)
 {
-    knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 64, 16);
-    caption.setText (text, juce::dontSendNotification);
-    caption.setJustificationType (juce::Justification::centred);
-    caption.setFont (barlowCondensedLightFont (11.0f));
-    caption.setColour (juce::Label::textColourId, captionText);
+    for (const auto& [knob, caption, text] : row)
+    {
+        knob->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+        knob->setTextBoxStyle (juce::Slider::TextBoxBelow, false, 64, 16);
+        caption->setText (text, juce::dontSendNotification);
+        caption->setJustificationType (juce::Justification::centred);
+        caption->setFont (barlowCondensedLightFont (11.0f));
+        caption->setColour (juce::Label::textColourId, captionText);
+    }
+
+    for (const auto& entry : row)
+        addAndMakeVisible (entry.knob);
+
+    for (const auto& entry : row)
+        addAndMakeVisible (entry.caption);
 }
 
 void BandEditor::timerCallback()
@@ -96,9 +99,11 @@ void BandEditor::timerCallback()
 
     const auto dynamicsOn = currentBand >= 0 && dynamicToggle.getToggleState();
 
-    for (juce::Component* c : std::initializer_list<juce::Component*> {
-             &thresholdKnob, &ratioKnob, &attackKnob, &releaseKnob, &kneeKnob, &rangeKnob, &thresholdLabel, &ratioLabel, &attackLabel, &releaseLabel, &kneeLabel, &rangeLabel })
-        c->setEnabled (dynamicsOn);
+    for (const auto& entry : dynamicsKnobs)
+        entry.knob->setEnabled (dynamicsOn);
+
+    for (const auto& entry : dynamicsKnobs)
+        entry.caption->setEnabled (dynamicsOn);
 
     // Only the tick looks at the type, so a type chosen in the box shows the slope box at
     // the next tick rather than through a listener.
@@ -177,9 +182,17 @@ void BandEditor::createAttachments (int band)
 
 void BandEditor::showBandControls (bool shouldShow)
 {
-    for (juce::Component* c : std::initializer_list<juce::Component*> {
-             &headerLabel, &typeBox, &channelBox, &freqKnob, &gainKnob, &qKnob, &freqLabel, &gainLabel, &qLabel, &dynamicToggle, &thresholdKnob, &ratioKnob, &attackKnob, &releaseKnob, &kneeKnob, &rangeKnob, &thresholdLabel, &ratioLabel, &attackLabel, &releaseLabel, &kneeLabel, &rangeLabel, &soloToggle, &muteToggle, &removeButton })
+    for (auto* c : otherBandControls)
         c->setVisible (shouldShow);
+
+    const auto show = [shouldShow] (const Knob& entry)
+    {
+        entry.knob->setVisible (shouldShow);
+        entry.caption->setVisible (shouldShow);
+    };
+
+    std::for_each (mainKnobs.begin(), mainKnobs.end(), show);
+    std::for_each (dynamicsKnobs.begin(), dynamicsKnobs.end(), show);
 }
 
 void BandEditor::resized()
@@ -228,29 +241,23 @@ void BandEditor::resized()
     soloToggle.setBounds (rightRow.removeFromLeft (rightWidth / 3));
     muteToggle.setBounds (rightRow);
 
-    layoutKnobRow (knobArea.withX (margin).withWidth (leftWidth), { { &freqKnob, &freqLabel }, { &gainKnob, &gainLabel }, { &qKnob, &qLabel } });
-    layoutKnobRow (knobArea.withX (rightX).withWidth (rightWidth),
-                   { { &thresholdKnob, &thresholdLabel },
-                     { &ratioKnob, &ratioLabel },
-                     { &attackKnob, &attackLabel },
-                     { &releaseKnob, &releaseLabel },
-                     { &kneeKnob, &kneeLabel },
-                     { &rangeKnob, &rangeLabel } });
+    layoutKnobRow (knobArea.withX (margin).withWidth (leftWidth), mainKnobs);
+    layoutKnobRow (knobArea.withX (rightX).withWidth (rightWidth), dynamicsKnobs);
 }
 
-void BandEditor::layoutKnobRow (juce::Rectangle<int> area, std::initializer_list<KnobPair> pairs)
+template <size_t numKnobs>
+void BandEditor::layoutKnobRow (juce::Rectangle<int> area, const KnobRow<numKnobs>& row)
 {
-    if (pairs.size() == 0)
-        return;
+    static_assert (numKnobs > 0);
 
-    const auto cellWidth = area.getWidth() / (int) pairs.size();
+    const auto cellWidth = area.getWidth() / (int) numKnobs;
     const auto captionHeight = std::min (14, area.getHeight());
     auto x = area.getX();
 
-    for (const auto& [knob, caption] : pairs)
+    for (const auto& entry : row)
     {
-        caption->setBounds (x, area.getY(), cellWidth, captionHeight);
-        knob->setBounds (x, area.getY() + captionHeight, cellWidth, area.getHeight() - captionHeight);
+        entry.caption->setBounds (x, area.getY(), cellWidth, captionHeight);
+        entry.knob->setBounds (x, area.getY() + captionHeight, cellWidth, area.getHeight() - captionHeight);
         x += cellWidth;
     }
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "InheritedLookAndFeel.h"
+
+#include <array>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,22 +20,35 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void timerCallback() override;
+    void parentHierarchyChanged() override;
 
 private:
     using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
-    using KnobPair = std::pair<juce::Slider*, juce::Label*>;
+
+    struct Knob
+    {
+        juce::Slider* knob;
+        juce::Label* caption;
+        const char* text;
+    };
+
+    template <size_t numKnobs>
+    using KnobRow = std::array<Knob, numKnobs>;
 
     void setBand (int band);
     void deleteAttachments();
     void createAttachments (int band);
     void showBandControls (bool shouldShow);
 
-    static void setUpKnob (juce::Slider& knob, juce::Label& caption, const juce::String& text);
-    static void layoutKnobRow (juce::Rectangle<int> area, std::initializer_list<KnobPair> pairs);
+    template <size_t numKnobs>
+    void addKnobRow (const KnobRow<numKnobs>& row);
+    template <size_t numKnobs>
+    static void layoutKnobRow (juce::Rectangle<int> area, const KnobRow<numKnobs>& row);
 
     BrevantAudioProcessor* processor;
+    InheritedLookAndFeel inheritedLook;
     int currentBand = -2; // below any selection, so the first comparison always binds
     bool slopeShown = false;
 
@@ -45,6 +61,17 @@ private:
     juce::Label thresholdLabel, ratioLabel, attackLabel, releaseLabel, kneeLabel, rangeLabel;
     juce::ToggleButton soloToggle { "Solo" }, muteToggle { "Mute" };
     juce::TextButton removeButton { "Remove" }, addBandButton { "Add band" };
+
+    // The two knob rows, left and right of the divider, and the band's other controls: the
+    // one list that construction, showing a band, enabling the dynamics and layout all use.
+    const KnobRow<3> mainKnobs { { { &freqKnob, &freqLabel, "Freq" }, { &gainKnob, &gainLabel, "Gain" }, { &qKnob, &qLabel, "Q" } } };
+    const KnobRow<6> dynamicsKnobs { { { &thresholdKnob, &thresholdLabel, "Threshold" },
+                                       { &ratioKnob, &ratioLabel, "Ratio" },
+                                       { &attackKnob, &attackLabel, "Attack" },
+                                       { &releaseKnob, &releaseLabel, "Release" },
+                                       { &kneeKnob, &kneeLabel, "Knee" },
+                                       { &rangeKnob, &rangeLabel, "Range" } } };
+    const std::array<juce::Component*, 7> otherBandControls { &headerLabel, &typeBox, &channelBox, &dynamicToggle, &soloToggle, &muteToggle, &removeButton };
 
     std::unique_ptr<ComboBoxAttachment> typeAttachment, channelAttachment, slopeAttachment;
     std::unique_ptr<SliderAttachment> frequencyAttachment, gainAttachment, qAttachment;

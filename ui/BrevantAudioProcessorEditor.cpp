@@ -42,10 +42,13 @@ void setUpCaption (juce::Label& label, const juce::String& text)
 } // namespace
 
 BrevantAudioProcessorEditor::BrevantAudioProcessorEditor (BrevantAudioProcessor& processorToEdit) :
-    juce::AudioProcessorEditor (processorToEdit), processorRef (processorToEdit), spectrumAnalyzer (processorToEdit), matchPanel (processorToEdit),
+    juce::AudioProcessorEditor (processorToEdit), processorRef (processorToEdit), backdrop (*this, editorFill, lookAndFeel.backgroundImage),
+    spectrumAnalyzer (processorToEdit), matchPanel (processorToEdit),
     bandEditor (processorToEdit)
 {
     setLookAndFeel (&lookAndFeel);
+    // The backdrop covers every pixel, so the window need not paint behind the editor.
+    setOpaque (true);
 
     setUpCaption (makerLabel, letterSpaced ("CORVANE STUDIO"));
     addAndMakeVisible (makerLabel);
@@ -69,9 +72,18 @@ BrevantAudioProcessorEditor::BrevantAudioProcessorEditor (BrevantAudioProcessor&
     outputValueLabel.setColour (juce::TextEditor::textColourId, BrevantColours::accent);
     outputValueLabel.setColour (juce::TextEditor::backgroundColourId, fieldBackground);
     outputValueLabel.setColour (juce::TextEditor::outlineColourId, BrevantColours::accent);
+    // The field opens focused with its text selected, so these two are what the user first sees.
+    outputValueLabel.setColour (juce::TextEditor::focusedOutlineColourId, BrevantColours::accent);
+    outputValueLabel.setColour (juce::TextEditor::highlightedTextColourId, BrevantColours::accent);
     outputValueLabel.setEditable (false, false, false);
     outputValueLabel.onTextChange = [this]
     { applyOutputValueEntry(); };
+    // The label hands its colours to the field it opens, but not its justification.
+    outputValueLabel.onEditorShow = [this]
+    {
+        if (auto* field = outputValueLabel.getCurrentTextEditor())
+            field->setJustification (outputValueLabel.getJustificationType());
+    };
     outputValueLabel.onEditorHide = [this]
     { outputValueLabel.setVisible (false); };
     outputKnob.onReveal = [this]
@@ -99,6 +111,9 @@ BrevantAudioProcessorEditor::BrevantAudioProcessorEditor (BrevantAudioProcessor&
     addAndMakeVisible (rangeBox);
     addAndMakeVisible (rangeLabel);
 
+    // The analyser repaints every 33 ms; drawing its own corners of the backdrop lets it be
+    // opaque, so those repaints do not reach the editor.
+    spectrumAnalyzer.setBackdrop (&backdrop);
     addAndMakeVisible (spectrumAnalyzer);
     addAndMakeVisible (matchPanel);
 
@@ -133,10 +148,7 @@ BrevantAudioProcessorEditor::~BrevantAudioProcessorEditor()
 
 void BrevantAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (editorFill);
-
-    if (lookAndFeel.backgroundImage.isValid())
-        g.drawImage (lookAndFeel.backgroundImage, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    backdrop.paint (g);
 
     const auto titleFont = oxaniumBoldFont (titleLabel.getFont().getHeight());
     g.setFont (titleFont);

@@ -2,6 +2,7 @@
 
 #include "BandEditor.h"
 #include "BrevantLookAndFeel.h"
+#include "EditorBackdrop.h"
 #include "MatchEQPanel.h"
 #include "RevealableKnob.h"
 #include "SpectrumAnalyzer.h"
@@ -12,6 +13,7 @@
 
 class BrevantAudioProcessor;
 class BandStripButton;
+struct BrevantEditorTestAccess;
 
 // The plug-in's window content. Everything is laid out on a 1180 x 715 design canvas scaled to
 // the current size; one 100 ms timer keeps the band strip in step with the processor.
@@ -30,14 +32,21 @@ public:
     // otherwise their state is refreshed.
     void timerCallback() override;
 
+private:
+    friend struct BrevantEditorTestAccess;
+
     // Recreates every band tab for the active bands and places "+" after them.
     void rebuildBandStrip();
     // Shows the selected band and each band's solo state on the existing tabs.
     void updateBandStrip();
 
-    // The children are open to the tests, which check their placement, look and handlers.
+    void revealOutputValueEntry();
+    void applyOutputValueEntry();
+    void applyDisplayRange();
+
     BrevantAudioProcessor& processorRef;
     BrevantLookAndFeel lookAndFeel;
+    EditorBackdrop backdrop;
     juce::Label makerLabel;
     juce::Label titleLabel;
     juce::Image headerLogo;
@@ -63,11 +72,6 @@ public:
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bypassAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> outputAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> oversamplingAttachment;
-
-private:
-    void revealOutputValueEntry();
-    void applyOutputValueEntry();
-    void applyDisplayRange();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrevantAudioProcessorEditor)
 };

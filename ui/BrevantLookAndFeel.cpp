@@ -199,14 +199,9 @@ void BrevantLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int 
 
     if (knobImage.isValid())
     {
-        juce::Graphics::ScopedSaveState savedState (g);
-        juce::Path clip;
-        clip.addEllipse (face);
-        g.reduceClipRegion (clip);
         // The picture's pointer stands upright, which is the middle of the knob's travel.
-        g.addTransform (juce::AffineTransform::rotation (angle - (rotaryStartAngle + rotaryEndAngle) / 2.0f, cx, cy));
-        g.setOpacity (enabled ? 1.0f : 0.5f);
-        g.drawImage (knobImage, face, juce::RectanglePlacement::stretchToFit);
+        const auto rotation = juce::AffineTransform::rotation (angle - (rotaryStartAngle + rotaryEndAngle) / 2.0f, cx, cy);
+        knobFaces.draw (g, face, rotation, enabled ? 1.0f : 0.5f);
     }
     else
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KnobFaceCache.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The shared colours of the interface; the rest of the palette is written where it is used.
@@ -42,4 +44,7 @@ public:
 
     juce::Image backgroundImage;
     juce::Image knobImage;
+
+private:
+    KnobFaceCache knobFaces { knobImage };
 };

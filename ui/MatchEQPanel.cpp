@@ -105,6 +105,8 @@ MatchEQPanel::MatchEQPanel (BrevantAudioProcessor& processorToUse) :
 
 MatchEQPanel::~MatchEQPanel() = default;
 
+void MatchEQPanel::parentHierarchyChanged() { inheritedLook.follow (*this); }
+
 MatchEQ& MatchEQPanel::engine() const noexcept { return processor.matchEQ; }
 
 void MatchEQPanel::timerCallback()

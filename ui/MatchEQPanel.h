@@ -1,5 +1,7 @@
 #pragma once
 
+#include "InheritedLookAndFeel.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class BrevantAudioProcessor;
@@ -17,6 +19,7 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void timerCallback() override;
+    void parentHierarchyChanged() override;
 
 private:
     MatchEQ& engine() const noexcept;
@@ -45,6 +48,7 @@ private:
     void referenceChosen (const juce::File& chosen, bool forSaving);
 
     BrevantAudioProcessor& processor;
+    InheritedLookAndFeel inheritedLook;
 
     juce::TextButton learnReferenceButton { "Learn Reference" };
     juce::TextButton learnTargetButton { "Learn Target" };

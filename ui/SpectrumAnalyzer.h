@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../engine/Parameters.h"
+#include "CachedLayer.h"
 #include "SpectrumResponse.h"
 #include "SpectrumScale.h"
 
@@ -9,6 +10,7 @@
 
 struct AnalyserFifo;
 class BrevantAudioProcessor;
+class EditorBackdrop;
 struct SpectrumAnalyzerTestAccess;
 
 // The large display of the editor: the pre-EQ and post-EQ spectra, the captured Match EQ
@@ -25,6 +27,8 @@ public:
     ~SpectrumAnalyzer() override;
 
     void setDisplayRange (float rangeDb);
+    // With the editor's backdrop the analyser paints its own corners of it and is opaque.
+    void setBackdrop (EditorBackdrop* editorBackdrop);
 
     void paint (juce::Graphics& g) override;
     void mouseDown (const juce::MouseEvent& event) override;
@@ -64,6 +68,8 @@ private:
     double displaySampleRate() const;
     int oversamplingExponent() const;
 
+    void paintPlotBase (juce::Graphics& g, const SpectrumScale& scale);
+    void paintBackdropCorners (juce::Graphics& g);
     void paintGrid (juce::Graphics& g, const SpectrumScale& scale) const;
     void paintGainScale (juce::Graphics& g, const SpectrumScale& scale) const;
     void paintCapturedProfiles (juce::Graphics& g, const SpectrumScale& scale, float& legendX, float legendY) const;
@@ -75,7 +81,20 @@ private:
 
     juce::RangedAudioParameter* bandParameter (juce::String (*idBuilder) (int), int band) const;
 
+    // What the cached plot base (backdrop corners, fill, grid and gain scale) was painted for,
+    // beyond its size.
+    struct PlotBaseKey
+    {
+        juce::Rectangle<int> boundsInParent, parentBounds;
+        float rangeDb = 0.0f;
+
+        bool operator== (const PlotBaseKey& other) const { return boundsInParent == other.boundsInParent && parentBounds == other.parentBounds && rangeDb == other.rangeDb; }
+    };
+
     BrevantAudioProcessor& processor;
+    EditorBackdrop* backdrop = nullptr;
+    CachedLayer plotBase;
+    PlotBaseKey plotBaseKey;
     juce::dsp::FFT fft { fftOrder };
     juce::dsp::WindowingFunction<float> window { (size_t) fftSize, juce::dsp::WindowingFunction<float>::hann, true };
     float preEqSamples[fftSize] {};

@@ -1,6 +1,7 @@
 #include "../engine/BrevantAudioProcessor.h"
 #include "BrevantLookAndFeel.h"
 #include "CapturedProfileLine.h"
+#include "EditorBackdrop.h"
 #include "SpectrumAnalyzer.h"
 
 #include <cmath>
@@ -24,6 +25,7 @@ const juce::Colour borderColour { 0xff2a2e33 };
 
 constexpr float gridFrequencies[] = { 20.0f, 50.0f, 100.0f, 200.0f, 500.0f, 1000.0f, 2000.0f, 5000.0f, 10000.0f, 20000.0f };
 constexpr int gridLevels[] = { -60, -48, -36, -24, -12, 0, 12 };
+constexpr float cornerSize = 6.0f;
 
 void verticalLine (juce::Graphics& g, const juce::Rectangle<float>& plot, float x)
 {
@@ -70,16 +72,64 @@ const LegendStyle eqLegend { "EQ Correction", eqCurveColour, 122.0f, 0xe6, 2.0f 
 const LegendStyle dynamicLegend { "Dynamic Response", dynamicColour, 140.0f, 0xe6, 1.5f };
 } // namespace
 
+void SpectrumAnalyzer::setBackdrop (EditorBackdrop* editorBackdrop)
+{
+    backdrop = editorBackdrop;
+    setOpaque (backdrop != nullptr);
+    repaint();
+}
+
+// Only the rounded corners show the backdrop: the plot's fill covers the rest.
+void SpectrumAnalyzer::paintBackdropCorners (juce::Graphics& g)
+{
+    const int size = (int) std::ceil (cornerSize);
+    const int right = getWidth() - size, bottom = getHeight() - size;
+    juce::RectangleList<int> corners;
+
+    for (const auto& corner : { juce::Point<int> { 0, 0 }, { right, 0 }, { 0, bottom }, { right, bottom } })
+        corners.add ({ corner.x, corner.y, size, size });
+
+    juce::Graphics::ScopedSaveState savedState (g);
+    g.reduceClipRegion (corners);
+    backdrop->paintBehind (g, *this);
+}
+
+// What does not move between ticks. On the editor's backdrop it is kept as a layer, painted
+// anew only when the size, the place in the editor or the display range changes.
+void SpectrumAnalyzer::paintPlotBase (juce::Graphics& g, const SpectrumScale& scale)
+{
+    if (backdrop != nullptr)
+        paintBackdropCorners (g);
+
+    g.setColour (plotBackground);
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), cornerSize);
+
+    paintGrid (g, scale);
+    paintGainScale (g, scale);
+}
+
 void SpectrumAnalyzer::paint (juce::Graphics& g)
 {
     const auto scale = getScale();
     const auto bounds = getLocalBounds().toFloat();
 
-    g.setColour (plotBackground);
-    g.fillRoundedRectangle (bounds, 6.0f);
+    if (backdrop != nullptr)
+    {
+        const PlotBaseKey key { getBoundsInParent(), getParentComponent() != nullptr ? getParentComponent()->getLocalBounds() : juce::Rectangle<int>(), displayRangeDb };
 
-    paintGrid (g, scale);
-    paintGainScale (g, scale);
+        if (! (key == plotBaseKey))
+        {
+            plotBaseKey = key;
+            plotBase.forget();
+        }
+
+        plotBase.draw (g, getLocalBounds(), [&] (juce::Graphics& layer)
+                       { paintPlotBase (layer, scale); });
+    }
+    else
+    {
+        paintPlotBase (g, scale);
+    }
 
     g.setColour (BrevantColours::spectrumBlue.withAlpha ((juce::uint8) 0x8c));
     strokeIfDrawn (g, preEqPath, 1.2f);
@@ -103,7 +153,7 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
     paintNodes (g, scale);
 
     g.setColour (borderColour);
-    g.drawRoundedRectangle ({ 0.5f, 0.5f, std::max (0.0f, bounds.getWidth() - 1.0f), std::max (0.0f, bounds.getHeight() - 1.0f) }, 6.0f, 1.0f);
+    g.drawRoundedRectangle ({ 0.5f, 0.5f, std::max (0.0f, bounds.getWidth() - 1.0f), std::max (0.0f, bounds.getHeight() - 1.0f) }, cornerSize, 1.0f);
 }
 
 void SpectrumAnalyzer::paintGrid (juce::Graphics& g, const SpectrumScale& scale) const

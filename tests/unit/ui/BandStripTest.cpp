@@ -1,9 +1,11 @@
+#include "EditorTestAccess.h"
 #include "EditorTestSupport.h"
 #include "ui/BandStripButton.h"
 
 #include <gtest/gtest.h>
 
 using namespace EditorTestSupport;
+using EditorAccess = BrevantEditorTestAccess;
 
 namespace
 {
@@ -32,7 +34,7 @@ protected:
     {
         std::vector<BandStripButton*> found;
 
-        for (auto* child : editor->bandStripContent.getChildren())
+        for (auto* child : EditorAccess::bandStripContent (*editor).getChildren())
             if (auto* tab = dynamic_cast<BandStripButton*> (child))
                 found.push_back (tab);
 
@@ -74,7 +76,7 @@ TEST_P (EditorBandStripGeometry, PlacesTabsAndPlusFromTheEditorWidth)
         processor.setParameterValue (activeParamId (band), 1.0f);
 
     editor->setSize (c.editorWidth, juce::roundToInt ((float) c.editorWidth * 715.0f / 1180.0f));
-    editor->rebuildBandStrip();
+    EditorAccess::rebuildBandStrip (*editor);
 
     const auto found = tabs();
     ASSERT_EQ (found.size(), c.tabX.size());
@@ -85,9 +87,9 @@ TEST_P (EditorBandStripGeometry, PlacesTabsAndPlusFromTheEditorWidth)
         EXPECT_EQ (found[i]->getBounds(), juce::Rectangle<int> (c.tabX[i], c.gap, c.tabWidth, c.tabHeight)) << "tab " << i;
     }
 
-    EXPECT_EQ (editor->addBandButton.getBounds(), juce::Rectangle<int> (c.plusX, c.gap, c.tabHeight, c.tabHeight));
-    EXPECT_EQ (editor->bandStripContent.getWidth(), c.contentWidth);
-    EXPECT_EQ (editor->bandStripContent.getHeight(), c.contentHeight);
+    EXPECT_EQ (EditorAccess::addBandButton (*editor).getBounds(), juce::Rectangle<int> (c.plusX, c.gap, c.tabHeight, c.tabHeight));
+    EXPECT_EQ (EditorAccess::bandStripContent (*editor).getWidth(), c.contentWidth);
+    EXPECT_EQ (EditorAccess::bandStripContent (*editor).getHeight(), c.contentHeight);
 }
 
 INSTANTIATE_TEST_SUITE_P (Widths, EditorBandStripGeometry, ::testing::Values (StripGeometryCase { 1180, {}, {}, 74, 26, 6, 6, 38, 38 }, StripGeometryCase { 1180, { 0, 4, 7 }, { 6, 86, 166 }, 74, 26, 6, 246, 278, 38 }, StripGeometryCase { 1080, { 0, 4, 7 }, { 5, 78, 151 }, 68, 24, 5, 224, 253, 34 }, StripGeometryCase { 1080, { 99 }, { 5 }, 68, 24, 5, 78, 107, 34 }));
@@ -101,16 +103,16 @@ TEST_F (EditorBandStrip, AHundredBandsScrollHorizontally)
 
     EXPECT_EQ (tabs().size(), (size_t) numBands);
     EXPECT_EQ (tabs().back()->getButtonText(), "Band 100");
-    EXPECT_EQ (editor->bandStripContent.getWidth(), 8038);
-    EXPECT_TRUE (editor->bandStripViewport.isHorizontalScrollBarShown());
-    EXPECT_FALSE (editor->bandStripViewport.isVerticalScrollBarShown());
-    EXPECT_TRUE (editor->bandStripViewport.getHorizontalScrollBar().isVisible());
+    EXPECT_EQ (EditorAccess::bandStripContent (*editor).getWidth(), 8038);
+    EXPECT_TRUE (EditorAccess::bandStripViewport (*editor).isHorizontalScrollBarShown());
+    EXPECT_FALSE (EditorAccess::bandStripViewport (*editor).isVerticalScrollBarShown());
+    EXPECT_TRUE (EditorAccess::bandStripViewport (*editor).getHorizontalScrollBar().isVisible());
 }
 
 TEST_F (EditorBandStrip, TheTimerRebuildsOnlyWhenTheActiveCountChanges)
 {
     EXPECT_TRUE (tabLabels().isEmpty());
-    EXPECT_EQ (editor->lastActiveBandCount, 0);
+    EXPECT_EQ (EditorAccess::lastActiveBandCount (*editor), 0);
 
     activate ({ 2, 3 });
     editor->timerCallback();
@@ -131,7 +133,7 @@ TEST_F (EditorBandStrip, TheTimerRebuildsOnlyWhenTheActiveCountChanges)
     // A layout rebuilds whatever the count.
     deactivate ({ 20 });
     activate ({ 30 });
-    editor->lastActiveBandCount = 3;
+    EditorAccess::lastActiveBandCount (*editor) = 3;
     editor->setSize (1180, 715);
     EXPECT_EQ (tabLabels(), juce::StringArray ({ "Band 11", "Band 12", "Band 31" }));
 }
@@ -139,7 +141,7 @@ TEST_F (EditorBandStrip, TheTimerRebuildsOnlyWhenTheActiveCountChanges)
 TEST_F (EditorBandStrip, TabsAreToggleableBandTabsThatAClickDoesNotToggle)
 {
     activate ({ 0, 1 });
-    editor->rebuildBandStrip();
+    EditorAccess::rebuildBandStrip (*editor);
 
     for (auto* tab : tabs())
     {
@@ -149,7 +151,7 @@ TEST_F (EditorBandStrip, TabsAreToggleableBandTabsThatAClickDoesNotToggle)
         EXPECT_TRUE (tab->isVisible());
     }
 
-    EXPECT_FALSE (editor->addBandButton.getProperties().contains (BrevantProperties::bandTab));
+    EXPECT_FALSE (EditorAccess::addBandButton (*editor).getProperties().contains (BrevantProperties::bandTab));
 }
 
 TEST_F (EditorBandStrip, RefreshShowsTheSelectedBandAndSoloStates)
@@ -179,7 +181,7 @@ TEST_F (EditorBandStrip, AClickSelectsItsBandWithoutSoloing)
     activate ({ 0, 4, 7 });
     editor->setSize (1180, 715);
     processor.selectedBand = 0;
-    editor->updateBandStrip();
+    EditorAccess::updateBandStrip (*editor);
     auto* fifth = tabs()[1];
 
     // An ordinary press and release goes to the text button and never solos.
@@ -216,7 +218,7 @@ TEST_F (EditorBandStrip, CtrlOrRightPressSolosOnlyWhileHeld)
             processor.setParameterValue (activeParamId (3), 1.0f);
             processor.setParameterValue (soloParamId (3), soloedBefore ? 1.0f : 0.0f);
             processor.selectedBand = -1;
-            editor->rebuildBandStrip();
+            EditorAccess::rebuildBandStrip (*editor);
             auto* tab = tabs().at (0);
 
             tab->mouseDown (mouseEventAt (*tab, mods));
@@ -238,11 +240,11 @@ TEST_F (EditorBandStrip, CtrlOrRightPressSolosOnlyWhileHeld)
 TEST_F (EditorBandStrip, ARebuildDuringAHeldSoloForgetsTheRelease)
 {
     activate ({ 6 });
-    editor->rebuildBandStrip();
+    EditorAccess::rebuildBandStrip (*editor);
 
     auto* heldTab = tabs().at (0);
     heldTab->mouseDown (mouseEventAt (*heldTab, juce::ModifierKeys::rightButtonModifier));
-    editor->rebuildBandStrip();
+    EditorAccess::rebuildBandStrip (*editor);
     auto* newTab = tabs().at (0);
     newTab->mouseUp (mouseEventAt (*newTab, {}));
 
@@ -252,7 +254,7 @@ TEST_F (EditorBandStrip, ARebuildDuringAHeldSoloForgetsTheRelease)
 
 TEST_F (EditorBandStrip, PlusAddsABandAndRefusesWhenAllSlotsAreActive)
 {
-    click (editor->addBandButton);
+    click (EditorAccess::addBandButton (*editor));
     EXPECT_EQ (processor.getActiveBandIndices(), std::vector<int> { 0 });
     EXPECT_EQ (processor.selectedBand.load(), 0);
     EXPECT_FLOAT_EQ (processor.getBandParams (0).frequency, 100.0f);
@@ -261,7 +263,7 @@ TEST_F (EditorBandStrip, PlusAddsABandAndRefusesWhenAllSlotsAreActive)
         processor.setParameterValue (activeParamId (band), 1.0f);
 
     processor.selectedBand = 42;
-    click (editor->addBandButton);
+    click (EditorAccess::addBandButton (*editor));
     EXPECT_EQ (processor.getNumActiveBands(), numBands);
     EXPECT_EQ (processor.selectedBand.load(), 42);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EditorTestAccess.h"
 #include "SpectrumTestAccess.h"
 #include "ui/BandStripButton.h"
 #include "ui/BrevantAudioProcessorEditor.h"
@@ -13,16 +14,16 @@
 // fire them.
 namespace EditorInternals
 {
-inline SpectrumAnalyzer& spectrum (BrevantAudioProcessorEditor& editor) { return editor.spectrumAnalyzer; }
-inline BandEditor& bandEditor (BrevantAudioProcessorEditor& editor) { return editor.bandEditor; }
-inline MatchEQPanel& matchPanel (BrevantAudioProcessorEditor& editor) { return editor.matchPanel; }
+inline SpectrumAnalyzer& spectrum (BrevantAudioProcessorEditor& editor) { return BrevantEditorTestAccess::spectrumAnalyzer (editor); }
+inline BandEditor& bandEditor (BrevantAudioProcessorEditor& editor) { return BrevantEditorTestAccess::bandEditor (editor); }
+inline MatchEQPanel& matchPanel (BrevantAudioProcessorEditor& editor) { return BrevantEditorTestAccess::matchPanel (editor); }
 
 // The band tabs as the strip shows them, left to right.
 inline std::vector<BandStripButton*> bandTabs (BrevantAudioProcessorEditor& editor)
 {
     std::vector<BandStripButton*> found;
 
-    for (auto* child : editor.bandStripContent.getChildren())
+    for (auto* child : BrevantEditorTestAccess::bandStripContent (editor).getChildren())
         if (auto* tab = dynamic_cast<BandStripButton*> (child))
             found.push_back (tab);
 
@@ -32,7 +33,7 @@ inline std::vector<BandStripButton*> bandTabs (BrevantAudioProcessorEditor& edit
 // The band the band editor shows, read from its heading ("Band 4"): -1 when it shows none.
 inline int bandEditorShownBand (BrevantAudioProcessorEditor& editor)
 {
-    for (auto* child : editor.bandEditor.getChildren())
+    for (auto* child : bandEditor (editor).getChildren())
         if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getText().startsWith ("Band "))
             return label->getText().fromFirstOccurrenceOf ("Band ", false, false).getIntValue() - 1;
 
@@ -41,7 +42,7 @@ inline int bandEditorShownBand (BrevantAudioProcessorEditor& editor)
 
 inline std::array<juce::Timer*, 4> timers (BrevantAudioProcessorEditor& editor)
 {
-    return { &editor, &editor.bandEditor, &SpectrumAnalyzerTestAccess::timer (editor.spectrumAnalyzer), &editor.matchPanel };
+    return { &editor, &bandEditor (editor), &SpectrumAnalyzerTestAccess::timer (spectrum (editor)), &matchPanel (editor) };
 }
 
 // Draining the message queue (a button's click, a text editor's Return) then never runs a refresh.

@@ -1,8 +1,10 @@
+#include "EditorTestAccess.h"
 #include "EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace EditorTestSupport;
+using EditorAccess = BrevantEditorTestAccess;
 
 namespace
 {
@@ -22,24 +24,24 @@ protected:
 juce::Rectangle<int> placementOf (BrevantAudioProcessorEditor& editor, const juce::String& name)
 {
     const std::map<juce::String, juce::Component*> children {
-        { "makerLabel", &editor.makerLabel },
-        { "titleLabel", &editor.titleLabel },
-        { "outputLabel", &editor.outputLabel },
-        { "outputKnob", &editor.outputKnob },
-        { "outputValueLabel", &editor.outputValueLabel },
-        { "oversamplingBox", &editor.oversamplingBox },
-        { "oversamplingLabel", &editor.oversamplingLabel },
-        { "rangeBox", &editor.rangeBox },
-        { "rangeLabel", &editor.rangeLabel },
-        { "bypassButton", &editor.bypassButton },
-        { "matchPanel", &editor.matchPanel },
-        { "spectrumAnalyzer", &editor.spectrumAnalyzer },
-        { "bandStripViewport", &editor.bandStripViewport },
-        { "bandEditor", &editor.bandEditor },
+        { "makerLabel", &EditorAccess::makerLabel (editor) },
+        { "titleLabel", &EditorAccess::titleLabel (editor) },
+        { "outputLabel", &EditorAccess::outputLabel (editor) },
+        { "outputKnob", &EditorAccess::outputKnob (editor) },
+        { "outputValueLabel", &EditorAccess::outputValueLabel (editor) },
+        { "oversamplingBox", &EditorAccess::oversamplingBox (editor) },
+        { "oversamplingLabel", &EditorAccess::oversamplingLabel (editor) },
+        { "rangeBox", &EditorAccess::rangeBox (editor) },
+        { "rangeLabel", &EditorAccess::rangeLabel (editor) },
+        { "bypassButton", &EditorAccess::bypassButton (editor) },
+        { "matchPanel", &EditorAccess::matchPanel (editor) },
+        { "spectrumAnalyzer", &EditorAccess::spectrumAnalyzer (editor) },
+        { "bandStripViewport", &EditorAccess::bandStripViewport (editor) },
+        { "bandEditor", &EditorAccess::bandEditor (editor) },
     };
 
     if (name == "headerLogoBounds")
-        return editor.headerLogoBounds;
+        return EditorAccess::headerLogoBounds (editor);
 
     return children.at (name)->getBounds();
 }
@@ -64,7 +66,7 @@ TEST_P (EditorShellLayout, PutsEveryChildOnItsScaledCanvasRectangle)
     for (const auto& [name, expected] : c.placements)
         EXPECT_EQ (placementOf (*editor, name), expected) << name;
 
-    EXPECT_EQ (editor->bandStripViewport.getScrollBarThickness(), c.scrollBarThickness);
+    EXPECT_EQ (EditorAccess::bandStripViewport (*editor).getScrollBarThickness(), c.scrollBarThickness);
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -77,12 +79,12 @@ TEST_F (EditorShell, OpensAtTheInitialSizeWithScaledHeaderFonts)
 {
     EXPECT_EQ (editor->getWidth(), 1080);
     EXPECT_EQ (editor->getHeight(), 654);
-    EXPECT_NEAR (editor->titleLabel.getFont().getHeight(), 20.12f, 0.01f);
-    EXPECT_NEAR (editor->makerLabel.getFont().getHeight(), 9.15f, 0.01f);
+    EXPECT_NEAR (EditorAccess::titleLabel (*editor).getFont().getHeight(), 20.12f, 0.01f);
+    EXPECT_NEAR (EditorAccess::makerLabel (*editor).getFont().getHeight(), 9.15f, 0.01f);
     // The captions keep their constructor size at every editor size.
-    for (auto* caption : { &editor->outputLabel, &editor->oversamplingLabel, &editor->rangeLabel })
+    for (auto* caption : { &EditorAccess::outputLabel (*editor), &EditorAccess::oversamplingLabel (*editor), &EditorAccess::rangeLabel (*editor) })
         EXPECT_FLOAT_EQ (caption->getFont().getHeight(), 10.0f);
-    EXPECT_FLOAT_EQ (editor->outputValueLabel.getFont().getHeight(), 13.0f);
+    EXPECT_FLOAT_EQ (EditorAccess::outputValueLabel (*editor).getFont().getHeight(), 13.0f);
 }
 
 TEST_F (EditorShell, ResizesWithinLimitsAtTheCanvasAspectRatio)
@@ -111,51 +113,51 @@ TEST_F (EditorShell, ResizesWithinLimitsAtTheCanvasAspectRatio)
 
 TEST_F (EditorShell, HeaderTextsAndAlignment)
 {
-    EXPECT_EQ (editor->makerLabel.getText(), "C O R V A N E   S T U D I O");
-    EXPECT_EQ (editor->outputLabel.getText(), "Output");
-    EXPECT_EQ (editor->oversamplingLabel.getText(), "Oversampling");
-    EXPECT_EQ (editor->rangeLabel.getText(), "Range");
-    EXPECT_EQ (editor->bypassButton.getButtonText(), "Bypass");
-    EXPECT_EQ (editor->addBandButton.getButtonText(), "+");
+    EXPECT_EQ (EditorAccess::makerLabel (*editor).getText(), "C O R V A N E   S T U D I O");
+    EXPECT_EQ (EditorAccess::outputLabel (*editor).getText(), "Output");
+    EXPECT_EQ (EditorAccess::oversamplingLabel (*editor).getText(), "Oversampling");
+    EXPECT_EQ (EditorAccess::rangeLabel (*editor).getText(), "Range");
+    EXPECT_EQ (EditorAccess::bypassButton (*editor).getButtonText(), "Bypass");
+    EXPECT_EQ (EditorAccess::addBandButton (*editor).getButtonText(), "+");
 
-    for (auto* left : { &editor->makerLabel, &editor->oversamplingLabel, &editor->rangeLabel })
+    for (auto* left : { &EditorAccess::makerLabel (*editor), &EditorAccess::oversamplingLabel (*editor), &EditorAccess::rangeLabel (*editor) })
         EXPECT_EQ (left->getJustificationType(), juce::Justification (juce::Justification::centredLeft)) << left->getText();
-    for (auto* centred : { &editor->outputLabel, &editor->outputValueLabel })
+    for (auto* centred : { &EditorAccess::outputLabel (*editor), &EditorAccess::outputValueLabel (*editor) })
         EXPECT_EQ (centred->getJustificationType(), juce::Justification (juce::Justification::centred));
 
-    EXPECT_FALSE (editor->titleLabel.isVisible());
-    EXPECT_TRUE (editor->titleLabel.getText().isEmpty());
-    EXPECT_FALSE (editor->outputValueLabel.isVisible());
-    EXPECT_EQ (editor->outputKnob.getTooltip(), "Output Gain, -24 to +24 dB. Double-click the knob to type an exact value.");
+    EXPECT_FALSE (EditorAccess::titleLabel (*editor).isVisible());
+    EXPECT_TRUE (EditorAccess::titleLabel (*editor).getText().isEmpty());
+    EXPECT_FALSE (EditorAccess::outputValueLabel (*editor).isVisible());
+    EXPECT_EQ (EditorAccess::outputKnob (*editor).getTooltip(), "Output Gain, -24 to +24 dB. Double-click the knob to type an exact value.");
 }
 
 TEST_F (EditorShell, GlobalControlsFollowTheirParameters)
 {
-    editor->bypassButton.setToggleState (true, juce::sendNotificationSync);
+    EditorAccess::bypassButton (*editor).setToggleState (true, juce::sendNotificationSync);
     EXPECT_TRUE (isSwitchOn (processor.rawParameterValues[rawBypassIndex]->load()));
 
     processor.setParameterValue (ParamIds::oversampling, 2.0f);
-    EXPECT_EQ (editor->oversamplingBox.getText(), "4x");
-    EXPECT_EQ (editor->oversamplingBox.getNumItems(), 4);
+    EXPECT_EQ (EditorAccess::oversamplingBox (*editor).getText(), "4x");
+    EXPECT_EQ (EditorAccess::oversamplingBox (*editor).getNumItems(), 4);
 
-    editor->outputKnob.setValue (-6.5, juce::sendNotificationSync);
+    EditorAccess::outputKnob (*editor).setValue (-6.5, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (processor.rawParameterValues[rawOutputIndex]->load(), -6.5f);
 }
 
 TEST_F (EditorShell, RangeBoxStartsAtTwentyFourDecibelsInEveryNewEditor)
 {
     const juce::StringArray expected { "+/-3 dB", "+/-6 dB", "+/-12 dB", "+/-24 dB", "+/-48 dB" };
-    ASSERT_EQ (editor->rangeBox.getNumItems(), expected.size());
+    ASSERT_EQ (EditorAccess::rangeBox (*editor).getNumItems(), expected.size());
     for (int i = 0; i < expected.size(); ++i)
-        EXPECT_EQ (editor->rangeBox.getItemText (i), expected[i]);
-    EXPECT_EQ (editor->rangeBox.getText(), "+/-24 dB");
+        EXPECT_EQ (EditorAccess::rangeBox (*editor).getItemText (i), expected[i]);
+    EXPECT_EQ (EditorAccess::rangeBox (*editor).getText(), "+/-24 dB");
 
-    editor->rangeBox.setSelectedItemIndex (0, juce::sendNotificationSync);
-    EXPECT_EQ (editor->rangeBox.getText(), "+/-3 dB");
+    EditorAccess::rangeBox (*editor).setSelectedItemIndex (0, juce::sendNotificationSync);
+    EXPECT_EQ (EditorAccess::rangeBox (*editor).getText(), "+/-3 dB");
 
     editor.reset();
     editor = makeEditor (processor);
-    EXPECT_EQ (editor->rangeBox.getText(), "+/-24 dB");
+    EXPECT_EQ (EditorAccess::rangeBox (*editor).getText(), "+/-24 dB");
 }
 
 namespace
@@ -167,11 +169,11 @@ protected:
 
     void doubleClickKnob()
     {
-        auto& knob = editor->outputKnob;
+        auto& knob = EditorAccess::outputKnob (*editor);
         knob.mouseDoubleClick (mouseEventAt (knob, juce::ModifierKeys::leftButtonModifier, 2));
     }
 
-    juce::TextEditor* field() { return editor->outputValueLabel.getCurrentTextEditor(); }
+    juce::TextEditor* field() { return EditorAccess::outputValueLabel (*editor).getCurrentTextEditor(); }
 
     void press (int keyCode)
     {
@@ -187,19 +189,19 @@ protected:
 
 TEST_F (EditorValueEntry, DoubleClickResetsToZeroAndOpensTheField)
 {
-    editor->outputKnob.setValue (7.25, juce::sendNotificationSync);
+    EditorAccess::outputKnob (*editor).setValue (7.25, juce::sendNotificationSync);
     ASSERT_FLOAT_EQ (outputDb(), 7.25f);
 
     doubleClickKnob();
 
     EXPECT_FLOAT_EQ (outputDb(), 0.0f);
-    EXPECT_TRUE (editor->outputValueLabel.isVisible());
+    EXPECT_TRUE (EditorAccess::outputValueLabel (*editor).isVisible());
     ASSERT_NE (field(), nullptr);
     EXPECT_EQ (field()->getText(), "0.00");
 
     pressEscape();
     EXPECT_EQ (field(), nullptr);
-    EXPECT_FALSE (editor->outputValueLabel.isVisible());
+    EXPECT_FALSE (EditorAccess::outputValueLabel (*editor).isVisible());
     EXPECT_FLOAT_EQ (outputDb(), 0.0f);
 }
 
@@ -210,8 +212,8 @@ TEST_F (EditorValueEntry, TypedTextSetsTheOutputWithinItsRange)
     for (const auto& [typed, expectedDb] : cases)
     {
         SCOPED_TRACE (typed);
-        editor->outputKnob.setValue (5.0, juce::sendNotificationSync);
-        editor->outputKnob.onReveal();
+        EditorAccess::outputKnob (*editor).setValue (5.0, juce::sendNotificationSync);
+        EditorAccess::outputKnob (*editor).onReveal();
         ASSERT_NE (field(), nullptr);
         EXPECT_EQ (field()->getText(), "5.00");
 
@@ -219,14 +221,14 @@ TEST_F (EditorValueEntry, TypedTextSetsTheOutputWithinItsRange)
         pressReturn();
 
         EXPECT_NEAR (outputDb(), expectedDb, 1.0e-4f);
-        EXPECT_FALSE (editor->outputValueLabel.isVisible());
+        EXPECT_FALSE (EditorAccess::outputValueLabel (*editor).isVisible());
     }
 }
 
 TEST_F (EditorValueEntry, ADisabledKnobIgnoresTheResetButStillOpensTheField)
 {
-    editor->outputKnob.setValue (-2.0, juce::sendNotificationSync);
-    editor->outputKnob.setEnabled (false);
+    EditorAccess::outputKnob (*editor).setValue (-2.0, juce::sendNotificationSync);
+    EditorAccess::outputKnob (*editor).setEnabled (false);
 
     doubleClickKnob();
 

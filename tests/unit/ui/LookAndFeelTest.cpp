@@ -1,3 +1,4 @@
+#include "EditorTestAccess.h"
 #include "EditorTestSupport.h"
 #include "ui/BrevantLookAndFeel.h"
 #include "ui/HeaderLogo.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace EditorTestSupport;
+using EditorAccess = BrevantEditorTestAccess;
 
 namespace
 {
@@ -392,7 +394,7 @@ TEST (LookAndFeelHeader, TitleReadsInTwoColoursAndTheLogoIsDrawn)
     ASSERT_NE (editor, nullptr);
     editor->setSize (1180, 715);
     const auto image = render (*editor);
-    const auto area = editor->titleLabel.getBounds();
+    const auto area = EditorAccess::titleLabel (*editor).getBounds();
 
     int rightmostText = -1, leftmostAccent = 100000;
 
@@ -413,6 +415,6 @@ TEST (LookAndFeelHeader, TitleReadsInTwoColoursAndTheLogoIsDrawn)
     EXPECT_LT (rightmostText, leftmostAccent);
 
     // The white header silhouette is drawn into its stored bounds.
-    EXPECT_LE (closestDistanceIn (image, editor->headerLogoBounds, juce::Colours::white), 8);
-    EXPECT_GT (closestDistanceIn (image, editor->headerLogoBounds.translated (0, 40), juce::Colours::white), 100);
+    EXPECT_LE (closestDistanceIn (image, EditorAccess::headerLogoBounds (*editor), juce::Colours::white), 8);
+    EXPECT_GT (closestDistanceIn (image, EditorAccess::headerLogoBounds (*editor).translated (0, 40), juce::Colours::white), 100);
 }
