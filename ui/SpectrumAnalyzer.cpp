@@ -158,7 +158,7 @@ void SpectrumAnalyzer::updateCurves()
     for (int i = 0; i <= (int) scale.plot.getWidth(); ++i)
     {
         const auto x = scale.plot.getX() + (float) i;
-        const auto total = totalResponseDb (scale.xToFrequency (x));
+        const auto total = totalResponseDb ({ scale.xToFrequency (x), sampleRate, exponent });
         const auto yEq = scale.gainToY (total.eqDb);
         const auto yDynamic = hasDynamicBands ? scale.gainToY (total.dynamicDb) : yEq;
 
@@ -175,15 +175,15 @@ void SpectrumAnalyzer::updateCurves()
     }
 }
 
-SpectrumAnalyzer::ColumnResponse SpectrumAnalyzer::totalResponseDb (float frequency) const
+SpectrumAnalyzer::ColumnResponse SpectrumAnalyzer::totalResponseDb (const SpectrumResponse::FrequencyPoint& point) const
 {
     ColumnResponse total;
 
     for (const auto& band : curveBands)
     {
-        const auto plain = band.plain.at (frequency);
+        const auto plain = band.plain.at (point);
         total.eqDb += plain;
-        total.dynamicDb += band.atOwnGain ? plain : band.momentary.at (frequency);
+        total.dynamicDb += band.atOwnGain ? plain : band.momentary.at (point);
     }
 
     return total;

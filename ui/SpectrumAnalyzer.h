@@ -61,7 +61,7 @@ private:
         float dynamicDb = 0.0f;
     };
 
-    ColumnResponse totalResponseDb (float frequency) const;
+    ColumnResponse totalResponseDb (const SpectrumResponse::FrequencyPoint& point) const;
 
     SpectrumScale getScale() const;
     float levelToY (float levelDb) const;

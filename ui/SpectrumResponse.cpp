@@ -46,18 +46,17 @@ Biquad cookbookSection (const BandParams& band, double sampleRate)
     return { (1.0 - cosW0) / 2.0, 1.0 - cosW0, (1.0 - cosW0) / 2.0, 1.0 + alpha, -2.0 * cosW0, 1.0 - alpha };
 }
 
-double magnitudeAt (const Biquad& s, double frequency, double sampleRate)
+double magnitudeAt (const Biquad& s, const SpectrumResponse::FrequencyPoint& point)
 {
     // z^-1 = e^(-jw): the real and imaginary parts of numerator and denominator.
-    const auto w = juce::MathConstants<double>::twoPi * frequency / sampleRate;
-    const auto c1 = std::cos (w), s1 = std::sin (w);
-    const auto c2 = std::cos (2.0 * w), s2 = std::sin (2.0 * w);
-    const auto numRe = s.b0 + s.b1 * c1 + s.b2 * c2;
-    const auto numIm = -(s.b1 * s1 + s.b2 * s2);
-    const auto denRe = s.a0 + s.a1 * c1 + s.a2 * c2;
-    const auto denIm = -(s.a1 * s1 + s.a2 * s2);
+    const auto numRe = s.b0 + s.b1 * point.cos1 + s.b2 * point.cos2;
+    const auto numIm = -(s.b1 * point.sin1 + s.b2 * point.sin2);
+    const auto denRe = s.a0 + s.a1 * point.cos1 + s.a2 * point.cos2;
+    const auto denIm = -(s.a1 * point.sin1 + s.a2 * point.sin2);
     return std::sqrt ((numRe * numRe + numIm * numIm) / (denRe * denRe + denIm * denIm));
 }
+
+double bellRateOf (double sampleRate, int exponent) noexcept { return sampleRate * (double) (1 << exponent); }
 
 // The passes draw one section's curve scaled to the slope the filter actually has.
 float slopeFactor (int filterSlope) noexcept
@@ -82,25 +81,44 @@ double displaySampleRate (double processorSampleRate) noexcept { return processo
 
 int oversamplingExponent (float rawOversamplingValue) noexcept { return juce::jlimit (0, 3, juce::roundToInt (rawOversamplingValue)); }
 
-BandResponse::BandResponse (const BandParams& bandToDraw, double rate, int exponent) :
-    band (bandToDraw), sampleRate (rate), bellRate (rate * (double) (1 << exponent))
+FrequencyPoint::FrequencyPoint (float frequency, double sampleRate, int exponent) :
+    bellTangent (BellResponseTerms::warpedTangent ((double) frequency, bellRateOf (sampleRate, exponent)))
 {
-    if (band.filterType != FilterType::bell)
-        section = cookbookSection (band, sampleRate);
+    const auto w = juce::MathConstants<double>::twoPi * (double) frequency / sampleRate;
+    cos1 = std::cos (w);
+    sin1 = std::sin (w);
+    cos2 = std::cos (2.0 * w);
+    sin2 = std::sin (2.0 * w);
 }
 
-float BandResponse::at (float frequency) const
+BandResponse::BandResponse (const BandParams& bandToDraw, double rate, int oversamplingExponent) :
+    band (bandToDraw), sampleRate (rate), exponent (oversamplingExponent)
 {
     if (band.filterType == FilterType::bell)
     {
-        MatchBand bellBand;
-        bellBand.frequency = band.frequency;
-        bellBand.gain = band.gain;
-        bellBand.q = band.q;
-        return (float) MatchEQ::bellResponseDb (bellBand, (double) frequency, bellRate);
+        // The bell is the Match EQ's own, with a band that carries only f0, gain and q.
+        MatchBand bell;
+        bell.frequency = band.frequency;
+        bell.gain = band.gain;
+        bell.q = band.q;
+        const auto bellRate = bellRateOf (sampleRate, exponent);
+        centreTangent = BellResponseTerms::warpedTangent (BellResponseTerms::centreFrequency (bell.frequency, bellRate), bellRate);
+        bellGain = BellResponseTerms::gainTerms (bell.gain, bell.q);
     }
+    else
+    {
+        section = cookbookSection (band, sampleRate);
+    }
+}
 
-    const auto magnitude = std::max (magnitudeAt (section, (double) frequency, sampleRate), 1.0e-6);
+float BandResponse::at (float frequency) const { return at (FrequencyPoint (frequency, sampleRate, exponent)); }
+
+float BandResponse::at (const FrequencyPoint& point) const
+{
+    if (band.filterType == FilterType::bell)
+        return (float) BellResponseTerms::responseDb (BellResponseTerms::pointTerms (point.bellTangent, centreTangent), bellGain);
+
+    const auto magnitude = std::max (magnitudeAt (section, point), 1.0e-6);
     const auto db = 20.0f * (float) std::log10 (magnitude);
 
     if (band.filterType == FilterType::highPass || band.filterType == FilterType::lowPass)

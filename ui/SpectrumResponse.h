@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../engine/BandParams.h"
+#include "../match/BellResponseTerms.h"
 
 // The magnitude that the analyser draws for one band. Bells use the Match EQ's own bell
 // formula at the bands' running rate; shelves and passes use the second-order cookbook
@@ -13,8 +14,21 @@ double displaySampleRate (double processorSampleRate) noexcept;
 // The "oversampling" choice as an exponent of two, 0 to 3.
 int oversamplingExponent (float rawOversamplingValue) noexcept;
 
+// What the responses of all bands at one frequency share: the bells' warped tangent at the
+// bands' running rate and the point on the unit circle at the plain rate. A curve sums many
+// bands at each frequency, so these are worked out once per frequency, not once per band.
+struct FrequencyPoint
+{
+    FrequencyPoint (float frequency, double sampleRate, int oversamplingExponent);
+
+    double bellTangent;
+    double cos1, sin1, cos2, sin2;
+};
+
 // One band's shape at a rate, ready to be evaluated at many frequencies: the section's
-// coefficients depend on the band alone, so they are worked out once.
+// coefficients, a bell's centre tangent and gain terms depend on the band alone, so they are
+// worked out once. Evaluating runs the very operations of the formulas, so the results are
+// bit for bit those of evaluating each band from scratch.
 class BandResponse
 {
 public:
@@ -22,6 +36,8 @@ public:
 
     // The response in dB at a frequency in Hz.
     float at (float frequency) const;
+    // The same at a frequency point worked out with this band's rate and exponent.
+    float at (const FrequencyPoint& point) const;
 
     struct Section
     {
@@ -31,7 +47,9 @@ public:
 private:
     BandParams band;
     double sampleRate;
-    double bellRate;
+    int exponent;
+    double centreTangent = 0.0;
+    BellResponseTerms::GainTerms bellGain;
     Section section {};
 };
 
