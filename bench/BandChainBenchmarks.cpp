@@ -12,8 +12,15 @@ void setPlain (BrevantAudioProcessor& processor, const juce::String& id, float p
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
 }
 
-// numBells bells spread over the spectrum, the first numDynamic of them dynamic.
-void configureBells (BrevantAudioProcessor& processor, int numBells, int numDynamic, int oversamplingIndex)
+enum class Shapes
+{
+    bells,
+    // High and low passes in turn, through every slope.
+    passes
+};
+
+// numBells bands spread over the spectrum, the first numDynamic of them dynamic.
+void configureBells (BrevantAudioProcessor& processor, int numBells, int numDynamic, int oversamplingIndex, Shapes shapes)
 {
     setPlain (processor, ParamIds::oversampling, (float) oversamplingIndex);
 
@@ -25,13 +32,19 @@ void configureBells (BrevantAudioProcessor& processor, int numBells, int numDyna
         setPlain (processor, dynamicEnabledParamId (band), band < numDynamic ? 1.0f : 0.0f);
         setPlain (processor, thresholdParamId (band), -30.0f);
         setPlain (processor, activeParamId (band), 1.0f);
+
+        if (shapes == Shapes::passes)
+        {
+            setPlain (processor, filterTypeParamId (band), (float) (band % 2 == 0 ? FilterType::highPass : FilterType::lowPass));
+            setPlain (processor, filterSlopeParamId (band), (float) ((band / 2) % 4));
+        }
     }
 }
 
-void runChain (benchmark::State& state, int numBells, int numDynamic, int oversamplingIndex, int chainBlockSize = 512)
+void runChain (benchmark::State& state, int numBells, int numDynamic, int oversamplingIndex, int chainBlockSize = 512, Shapes shapes = Shapes::bells)
 {
     BrevantAudioProcessor processor;
-    configureBells (processor, numBells, numDynamic, oversamplingIndex);
+    configureBells (processor, numBells, numDynamic, oversamplingIndex, shapes);
     processor.setRateAndBufferSizeDetails (chainSampleRate, chainBlockSize);
     processor.prepareToPlay (chainSampleRate, chainBlockSize);
 
@@ -75,6 +88,7 @@ static void BM_ChainThirtyTwoStaticBells (benchmark::State& state) { runChain (s
 static void BM_ChainAllHundredBands (benchmark::State& state) { runChain (state, 100, 0, 0); }
 static void BM_ChainSixteenBellsAt8x (benchmark::State& state) { runChain (state, 16, 0, 3); }
 static void BM_ChainAllHundredBandsAt8x (benchmark::State& state) { runChain (state, 100, 0, 3); }
+static void BM_ChainSixteenPasses (benchmark::State& state) { runChain (state, 16, 0, 0, 512, Shapes::passes); }
 static void BM_ChainSixteenStaticBellsIn64FrameBlocks (benchmark::State& state) { runChain (state, 16, 0, 0, 64); }
 static void BM_ChainSixteenStaticBellsIn2048FrameBlocks (benchmark::State& state) { runChain (state, 16, 0, 0, 2048); }
 static void BM_ChainSixteenBellsThreeDynamicIn64FrameBlocks (benchmark::State& state) { runChain (state, 16, 3, 0, 64); }
@@ -87,6 +101,7 @@ BENCHMARK (BM_ChainThirtyTwoStaticBells);
 BENCHMARK (BM_ChainAllHundredBands);
 BENCHMARK (BM_ChainSixteenBellsAt8x);
 BENCHMARK (BM_ChainAllHundredBandsAt8x);
+BENCHMARK (BM_ChainSixteenPasses);
 BENCHMARK (BM_ChainSixteenStaticBellsIn64FrameBlocks);
 BENCHMARK (BM_ChainSixteenStaticBellsIn2048FrameBlocks);
 BENCHMARK (BM_ChainSixteenBellsThreeDynamicIn64FrameBlocks);

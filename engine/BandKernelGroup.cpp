@@ -60,9 +60,12 @@ void clearPadding (BandKernelLanes& lanes, int firstLane) noexcept
 
 bool BandProcessor::canRunInKernel (const BandParams& params, bool hasRight) const noexcept
 {
-    const auto singleStageType = params.filterType == FilterType::bell || params.filterType == FilterType::lowShelf || params.filterType == FilterType::highShelf;
-    const auto singleStage = [] (const BandFilter& f)
-    { return f.numSvfStages == 1 && ! f.useOnePole && ! f.bandIsOutput; };
+    // A 12 dB/oct pass is one stage too; only its detector would listen to the output rather
+    // than the band-pass signal, so it joins the kernel when it is not dynamic.
+    const auto isPass = params.filterType == FilterType::highPass || params.filterType == FilterType::lowPass;
+    const auto singleStageType = params.filterType == FilterType::bell || params.filterType == FilterType::lowShelf || params.filterType == FilterType::highShelf || (isPass && params.filterSlope == 1 && ! params.dynamicEnabled);
+    const auto singleStage = [&params] (const BandFilter& f)
+    { return f.numSvfStages == 1 && ! f.useOnePole && (! f.bandIsOutput || ! params.dynamicEnabled); };
 
     // A refresh with this block's type keeps the shape the kernel computes.
     return hasRight && ! params.soloMode && params.channelMode == ChannelMode::stereo && singleStageType && singleStage (filterLeft) && singleStage (filterRight) && ! frequencySmoother.isSmoothing() && ! qSmoother.isSmoothing() && ! gainSmoother.isSmoothing();
