@@ -26,6 +26,25 @@ inline void detect (const BandKernelLanes& lanes, int offset, typename Lanes::Ve
     envelope = Lanes::add (Lanes::mul (weight, rms), Lanes::mul (k, envelope));
 }
 
+// SvfStage::tick in every lane, in its order of operations: the output, the band-pass value
+// and the new states for input x and states ic1eq and ic2eq.
+template <typename Lanes>
+struct StageStep
+{
+    typename Lanes::Vector output, bandPass, ic1eq, ic2eq;
+};
+
+template <typename Lanes>
+inline StageStep<Lanes> stageStep (const BandKernelLanes& lanes, int offset, typename Lanes::Vector x, typename Lanes::Vector ic1eq, typename Lanes::Vector ic2eq, typename Lanes::Vector two) noexcept
+{
+    const auto a2 = Lanes::load (lanes.a2 + offset);
+    const auto t = Lanes::sub (x, ic2eq);
+    const auto bp = Lanes::add (Lanes::mul (Lanes::load (lanes.a1 + offset), ic1eq), Lanes::mul (a2, t));
+    const auto lp = Lanes::add (Lanes::add (ic2eq, Lanes::mul (a2, ic1eq)), Lanes::mul (Lanes::load (lanes.a3 + offset), t));
+    const auto out = Lanes::add (Lanes::add (Lanes::mul (Lanes::load (lanes.m0 + offset), x), Lanes::mul (Lanes::load (lanes.m1 + offset), bp)), Lanes::mul (Lanes::load (lanes.m2 + offset), lp));
+    return { out, bp, Lanes::sub (Lanes::mul (two, bp), ic1eq), Lanes::sub (Lanes::mul (two, lp), ic2eq) };
+}
+
 template <typename Lanes, bool masked>
 inline void tick (BandKernelLanes& lanes, int offset, typename Lanes::Vector& previous, typename Lanes::Vector two, float* history, bool detecting, typename Lanes::Mask valid) noexcept
 {
@@ -35,26 +54,20 @@ inline void tick (BandKernelLanes& lanes, int offset, typename Lanes::Vector& pr
 
     const auto ic1eq = Lanes::load (lanes.ic1eq + offset);
     const auto ic2eq = Lanes::load (lanes.ic2eq + offset);
-    const auto a2 = Lanes::load (lanes.a2 + offset);
-    const auto t = Lanes::sub (x, ic2eq);
-    const auto bp = Lanes::add (Lanes::mul (Lanes::load (lanes.a1 + offset), ic1eq), Lanes::mul (a2, t));
-    const auto lp = Lanes::add (Lanes::add (ic2eq, Lanes::mul (a2, ic1eq)), Lanes::mul (Lanes::load (lanes.a3 + offset), t));
-    auto newIc1eq = Lanes::sub (Lanes::mul (two, bp), ic1eq);
-    auto newIc2eq = Lanes::sub (Lanes::mul (two, lp), ic2eq);
-    const auto out = Lanes::add (Lanes::add (Lanes::mul (Lanes::load (lanes.m0 + offset), x), Lanes::mul (Lanes::load (lanes.m1 + offset), bp)), Lanes::mul (Lanes::load (lanes.m2 + offset), lp));
+    auto result = stageStep<Lanes> (lanes, offset, x, ic1eq, ic2eq, two);
 
     if constexpr (masked)
     {
-        newIc1eq = Lanes::select (valid, newIc1eq, ic1eq);
-        newIc2eq = Lanes::select (valid, newIc2eq, ic2eq);
+        result.ic1eq = Lanes::select (valid, result.ic1eq, ic1eq);
+        result.ic2eq = Lanes::select (valid, result.ic2eq, ic2eq);
     }
 
-    Lanes::store (lanes.ic1eq + offset, newIc1eq);
-    Lanes::store (lanes.ic2eq + offset, newIc2eq);
-    Lanes::store (lanes.output + offset, out);
+    Lanes::store (lanes.ic1eq + offset, result.ic1eq);
+    Lanes::store (lanes.ic2eq + offset, result.ic2eq);
+    Lanes::store (lanes.output + offset, result.output);
 
     if (detecting)
-        Lanes::store (history + offset, bp);
+        Lanes::store (history + offset, result.bandPass);
 }
 
 template <int index>
@@ -117,17 +130,14 @@ inline void runFullStepsInRegisters (BandKernelLanes& lanes, const BandKernelSam
             constexpr int offset = r * width;
             const auto x = Lanes::shiftIn (previous, output[r]);
             previous = output[r];
-            const auto a2 = Lanes::load (lanes.a2 + offset);
-            const auto t = Lanes::sub (x, ic2eq[r]);
-            const auto bp = Lanes::add (Lanes::mul (Lanes::load (lanes.a1 + offset), ic1eq[r]), Lanes::mul (a2, t));
-            const auto lp = Lanes::add (Lanes::add (ic2eq[r], Lanes::mul (a2, ic1eq[r])), Lanes::mul (Lanes::load (lanes.a3 + offset), t));
-            ic1eq[r] = Lanes::sub (Lanes::mul (two, bp), ic1eq[r]);
-            ic2eq[r] = Lanes::sub (Lanes::mul (two, lp), ic2eq[r]);
-            output[r] = Lanes::add (Lanes::add (Lanes::mul (Lanes::load (lanes.m0 + offset), x), Lanes::mul (Lanes::load (lanes.m1 + offset), bp)), Lanes::mul (Lanes::load (lanes.m2 + offset), lp));
+            const auto result = stageStep<Lanes> (lanes, offset, x, ic1eq[r], ic2eq[r], two);
+            ic1eq[r] = result.ic1eq;
+            ic2eq[r] = result.ic2eq;
+            output[r] = result.output;
 
             if constexpr (anyDetecting)
                 if (r >= detectFirst && r < detectEnd)
-                    Lanes::store (history + offset, bp); },
+                    Lanes::store (history + offset, result.bandPass); },
                          registers);
 
         Lanes::store (lanes.output + (numRegisters - 1) * width, output[numRegisters - 1]);

@@ -78,12 +78,12 @@ private:
     void followOversamplingChoice();
     void prepareBands();
     void runBandChain (juce::dsp::AudioBlock<float>& block) noexcept;
+    void reportLatency();
 
     // The band kernel's working lanes and the bands gathered for it, used by the audio thread alone.
     BandKernelLanes bandKernelLanes {};
     std::array<BandProcessor*, numBands> bandKernelGroup {};
     std::array<BandParams, numBands> bandKernelGroupParams {};
-    void reportLatency();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrevantAudioProcessor)
 };
