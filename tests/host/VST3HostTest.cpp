@@ -9,13 +9,16 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
+// The bundle under test: the one in the build tree, or an installed copy named by --bundle=.
+juce::String bundlePath = BREVANT_VST3_PATH;
+
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin()
 {
     juce::AudioPluginFormatManager formats;
     formats.addFormat (new juce::VST3PluginFormat());
 
     juce::OwnedArray<juce::PluginDescription> types;
-    formats.getFormat (0)->findAllTypesForFile (types, BREVANT_VST3_PATH);
+    formats.getFormat (0)->findAllTypesForFile (types, bundlePath);
 
     if (types.isEmpty())
         return nullptr;
@@ -81,7 +84,7 @@ protected:
     void SetUp() override
     {
         plugin = loadPlugin();
-        ASSERT_NE (plugin, nullptr) << "could not load " << BREVANT_VST3_PATH;
+        ASSERT_NE (plugin, nullptr) << "could not load " << bundlePath;
     }
 
     void TearDown() override
@@ -97,6 +100,7 @@ protected:
 TEST_F (VST3Host, AnnouncesItselfAndItsParametersInHostOrder)
 {
     const auto description = plugin->getPluginDescription();
+    EXPECT_EQ (juce::File (description.fileOrIdentifier), juce::File (bundlePath));
     EXPECT_EQ (description.name, "Brevant EQ");
     EXPECT_EQ (description.manufacturerName, "Corvane Studio");
     EXPECT_EQ (description.version, "0.1.4");
@@ -281,6 +285,10 @@ TEST_F (VST3HostRestore, AllParametersAtOnceReadBackTheRestoredValues)
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+
+    for (int i = 1; i < argc; ++i)
+        if (const auto argument = juce::String (argv[i]); argument.startsWith ("--bundle="))
+            bundlePath = argument.fromFirstOccurrenceOf ("=", false, false);
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     return RUN_ALL_TESTS();
 }
