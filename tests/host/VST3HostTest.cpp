@@ -289,6 +289,7 @@ int main (int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         if (const auto argument = juce::String (argv[i]); argument.startsWith ("--bundle="))
             bundlePath = argument.fromFirstOccurrenceOf ("=", false, false);
+
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     return RUN_ALL_TESTS();
 }
