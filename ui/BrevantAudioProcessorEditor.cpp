@@ -75,6 +75,11 @@ BrevantAudioProcessorEditor::BrevantAudioProcessorEditor (BrevantAudioProcessor&
     // The field opens focused with its text selected, so these two are what the user first sees.
     outputValueLabel.setColour (juce::TextEditor::focusedOutlineColourId, BrevantColours::accent);
     outputValueLabel.setColour (juce::TextEditor::highlightedTextColourId, BrevantColours::accent);
+    // Opening the field, the label then lays its editing colours over the field's own, and the
+    // look-and-feel's editing text colour is white.
+    outputValueLabel.setColour (juce::Label::textWhenEditingColourId, BrevantColours::accent);
+    outputValueLabel.setColour (juce::Label::backgroundWhenEditingColourId, fieldBackground);
+    outputValueLabel.setColour (juce::Label::outlineWhenEditingColourId, BrevantColours::accent);
     outputValueLabel.setEditable (false, false, false);
     outputValueLabel.onTextChange = [this]
     { applyOutputValueEntry(); };

@@ -134,3 +134,20 @@ TEST_F (EditorLook, TheOpenedOutputFieldShowsAccentTextCentredInItsOutline)
     ASSERT_LT (firstInk, lastInk);
     EXPECT_NEAR (firstInk - box.getX(), box.getRight() - 1 - lastInk, 3);
 }
+
+// The field opens with its text selected; what the user then types replaces it and is drawn
+// in the field's own text colour, which the label sets from its editing colour as it opens it.
+TEST_F (EditorLook, TextTypedIntoTheOutputFieldIsTheAccent)
+{
+    EditorAccess::outputKnob (*editor).onReveal();
+    auto* field = EditorAccess::outputValueLabel (*editor).getCurrentTextEditor();
+    ASSERT_NE (field, nullptr);
+
+    field->insertTextAtCaret ("-12.5");
+    ASSERT_EQ (field->getText(), "-12.5");
+    ASSERT_TRUE (field->getHighlightedRegion().isEmpty());
+    EXPECT_EQ (field->findColour (juce::TextEditor::textColourId), accent);
+
+    const auto box = editor->getLocalArea (field, field->getLocalBounds());
+    expectFieldLook (snapshot(), box, "typed text", accent);
+}
