@@ -18,6 +18,14 @@ constexpr bool useNativeFileDialog = false;
 constexpr bool useNativeFileDialog = true;
 #endif
 
+// Both choosers start here. An account need not have a documents folder, and a file offered
+// in a folder that does not exist cannot be saved.
+juce::File referenceFolder()
+{
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    return documents.isDirectory() ? documents : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+}
+
 struct OptionSlider
 {
     double minimum, maximum, step;
@@ -248,10 +256,12 @@ void MatchEQPanel::notifyHostOfStateChange()
 
 MatchEQPanel::ReferenceChooserSetup MatchEQPanel::referenceChooserSetup (bool forSaving)
 {
-    if (forSaving)
-        return { "Save Match EQ reference", juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Reference.bveqref"), "*.bveqref", fileChooserSaveFlags };
+    const auto folder = referenceFolder();
 
-    return { "Load Match EQ reference", juce::File {}, "*.bveqref", fileChooserLoadFlags };
+    if (forSaving)
+        return { "Save Match EQ reference", folder.getChildFile ("Reference.bveqref"), "*.bveqref", fileChooserSaveFlags };
+
+    return { "Load Match EQ reference", folder, "*.bveqref", fileChooserLoadFlags };
 }
 
 void MatchEQPanel::launchReferenceChooser (bool forSaving)

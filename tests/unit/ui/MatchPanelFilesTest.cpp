@@ -1,5 +1,9 @@
 #include "MatchPanelTestSupport.h"
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 namespace
 {
 using Access = MatchPanelTestAccess;
@@ -19,21 +23,72 @@ protected:
     void SetUp() override { ASSERT_TRUE (folder.getFile().createDirectory()); }
     void TearDown() override { folder.getFile().deleteRecursively(); }
 };
+
+// Stands for another user's account: the framework finds the user's folders through HOME.
+class HomeOverride
+{
+public:
+    explicit HomeOverride (const juce::File& home)
+    {
+        if (const char* value = std::getenv ("HOME"))
+            previous = value;
+
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~HomeOverride()
+    {
+        if (previous)
+            setenv ("HOME", previous->c_str(), 1);
+        else
+            unsetenv ("HOME");
+    }
+
+private:
+    std::optional<std::string> previous;
+};
 } // namespace
 
 TEST_F (MatchPanelFilesTest, ChooserTitlesFilesPatternAndFlags)
 {
     const auto save = Access::chooserSetup (true);
     EXPECT_EQ (save.title, "Save Match EQ reference");
-    EXPECT_EQ (save.initialFile, juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Reference.bveqref"));
+    EXPECT_EQ (save.initialFile.getFileName(), "Reference.bveqref");
     EXPECT_EQ (save.pattern, "*.bveqref");
     EXPECT_EQ (save.flags, 134);
 
     const auto load = Access::chooserSetup (false);
     EXPECT_EQ (load.title, "Load Match EQ reference");
-    EXPECT_EQ (load.initialFile, juce::File());
+    EXPECT_EQ (load.initialFile.getFullPathName().toStdString(), save.initialFile.getParentDirectory().getFullPathName().toStdString()) << "both start in one folder";
     EXPECT_EQ (load.pattern, "*.bveqref");
     EXPECT_EQ (load.flags, 5);
+}
+
+// A fresh account has no documents folder; a file offered there could not be saved.
+TEST_F (MatchPanelFilesTest, ChoosersStartInTheDocumentsFolderOrInTheHomeFolderWithoutOne)
+{
+    const auto home = file ("home");
+    const auto documents = home.getChildFile ("Documents");
+    ASSERT_TRUE (home.createDirectory());
+    const HomeOverride account (home);
+
+    MatchPanelHarness harness;
+    harness.learnReference (3, MatchPanelHarness::noise (0.2f, 5));
+
+    for (const auto& start : { home, documents })
+    {
+        SCOPED_TRACE (start.getFullPathName());
+        ASSERT_TRUE (start.isDirectory() || start.createDirectory());
+
+        const auto save = Access::chooserSetup (true);
+        EXPECT_EQ (save.initialFile.getFullPathName().toStdString(), start.getChildFile ("Reference.bveqref").getFullPathName().toStdString());
+        EXPECT_EQ (Access::chooserSetup (false).initialFile.getFullPathName().toStdString(), start.getFullPathName().toStdString());
+
+        // Accepting the offered file saves it.
+        choose (harness, save.initialFile, true);
+        EXPECT_TRUE (save.initialFile.existsAsFile());
+        EXPECT_TRUE (harness.statusLine().endsWith ("Reference saved.")) << harness.statusLine();
+    }
 }
 
 TEST_F (MatchPanelFilesTest, SavedReferenceLoadsIntoAnotherInstance)
