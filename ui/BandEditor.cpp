@@ -130,13 +130,17 @@ void BandEditor::setBand (int band)
     if (band < 0)
     {
         headerLabel.setText ({}, juce::dontSendNotification);
-        resized();
-        return;
+    }
+    else
+    {
+        headerLabel.setText ("Band " + juce::String (band + 1), juce::dontSendNotification);
+        createAttachments (band);
     }
 
-    headerLabel.setText ("Band " + juce::String (band + 1), juce::dontSendNotification);
-    createAttachments (band);
     resized();
+    // The divider lies in a gutter that no control covers, so showing or hiding the controls
+    // alone would neither draw it nor clear it.
+    repaint();
 }
 
 void BandEditor::deleteAttachments()
