@@ -1,5 +1,7 @@
 #include "MatchEQ.h"
 
+#include "StoredProfileRange.h"
+
 #include <algorithm>
 
 MatchEQ::MatchEQ() :
@@ -29,8 +31,9 @@ void MatchEQ::pushAudio (const juce::AudioBuffer<float>& input) noexcept
 {
     const auto passId = activePassId.load();
 
-    // Written so that a rate that is not a number captures nothing either.
-    if (passId == 0 || input.getNumChannels() == 0 || ! (captureSampleRate >= 8000.0))
+    // Only audio at a rate that a stored profile can hold is learnt; a rate that is not a
+    // number captures nothing either.
+    if (passId == 0 || input.getNumChannels() == 0 || ! StoredProfileRange::isStorableSampleRate (captureSampleRate))
         return;
 
     const auto channels = std::min (input.getNumChannels(), 2);

@@ -1,5 +1,6 @@
 #include "MatchEQ.h"
 #include "ProfileBandMapping.h"
+#include "StoredProfileRange.h"
 
 #include <cmath>
 
@@ -195,6 +196,15 @@ void MatchEQ::finishLearning()
 
             profile.hasTemporal = true;
         }
+    }
+
+    // A profile that no reference file or saved state could give back is not kept, so that
+    // nothing is lost when the project reopens.
+    if (! StoredProfileRange::isStorable (profile))
+    {
+        status.message = "Input too loud: levels above 100 dB cannot be stored. Previous profile kept.";
+        status.mode = LearnMode::idle;
+        return;
     }
 
     (isTarget ? target : reference) = profile;

@@ -1,7 +1,6 @@
 #include "MatchEQ.h"
+#include "StoredProfileRange.h"
 #include "StoredXml.h"
-
-#include <cmath>
 
 // The one stored form of a SpectralProfile. Values read back are checked, never clamped: a
 // profile whose main part fails a check is dropped whole, and a temporal part that fails one
@@ -12,92 +11,54 @@ constexpr int storedProfileVersion = 1;
 constexpr double missingLevel = -999.0;
 constexpr double missingCount = -1.0;
 
-bool isWithin (double value, double low, double high) noexcept
-{
-    return std::isfinite (value) && value >= low && value <= high;
-}
-
 // Whole-number attributes such as versions must hold exactly the number; a missing one fails.
 bool isExactly (const juce::XmlElement& element, const char* attributeName, int expected) noexcept
 {
     return StoredXml::readNumber (element, attributeName, 0.0) == (double) expected;
 }
 
-bool isUsableSampleRate (double sampleRate) noexcept
-{
-    return isWithin (sampleRate, 8000.0, 768000.0);
-}
-
-bool readLevels (const juce::XmlElement& element, double (&levels)[numProfileBands])
+// Reads each child with the tag, in document order; fails unless exactly `count` children
+// carry it.
+template <typename ReadChild>
+bool readEachChild (const juce::XmlElement& parent, const char* tag, int count, ReadChild&& read)
 {
     int taken = 0;
 
-    for (auto* child : element.getChildIterator())
+    for (auto* child : parent.getChildIterator())
     {
-        if (! child->hasTagName ("Bin"))
+        if (! child->hasTagName (tag))
             continue;
 
-        if (taken == numProfileBands)
+        if (taken == count)
             return false;
 
-        const auto level = StoredXml::readNumber (*child, "db", missingLevel);
-
-        if (! isWithin (level, -200.0, 100.0))
-            return false;
-
-        levels[taken++] = level;
+        read (*child, taken++);
     }
 
-    return taken == numProfileBands;
+    return taken == count;
 }
 
 // Fills the temporal fields of the profile only when the whole "Temporal" part passes.
 void readTemporal (const juce::XmlElement& temporal, SpectralProfile& profile)
 {
-    const auto sampleRate = StoredXml::readNumber (temporal, "sampleRate", 0.0);
-    const auto seconds = StoredXml::readNumber (temporal, "seconds", 0.0);
-
-    if (! isExactly (temporal, "version", storedProfileVersion) || ! isExactly (temporal, "points", numTemporalBands) || ! isUsableSampleRate (sampleRate) || ! (std::abs (sampleRate - profile.sampleRate) < 1.0) || ! isWithin (seconds, 3.0, 15.0) || ! (seconds <= profile.seconds + 0.01))
+    if (! isExactly (temporal, "version", storedProfileVersion) || ! isExactly (temporal, "points", numTemporalBands))
         return;
 
-    // The most 64-sample frames that the temporal seconds can hold.
-    const auto maxFrames = std::ceil (seconds * sampleRate / 64.0);
+    auto candidate = profile;
+    candidate.temporalSampleRate = StoredXml::readNumber (temporal, "sampleRate", 0.0);
+    candidate.temporalSeconds = StoredXml::readNumber (temporal, "seconds", 0.0);
+    candidate.hasTemporal = true;
 
-    double mean[numTemporalBands] {};
-    double deviation[numTemporalBands] {};
-    double count[numTemporalBands] {};
-    int taken = 0;
-
-    for (auto* child : temporal.getChildIterator())
+    const auto readBand = [&candidate] (const juce::XmlElement& band, int i)
     {
-        if (! child->hasTagName ("T"))
-            continue;
+        // A missing attribute reads as a value that no range check passes.
+        candidate.temporalMean[i] = StoredXml::readNumber (band, "m", missingLevel);
+        candidate.temporalDeviation[i] = StoredXml::readNumber (band, "r", missingLevel);
+        candidate.temporalCount[i] = StoredXml::readNumber (band, "n", missingCount);
+    };
 
-        if (taken == numTemporalBands)
-            return;
-
-        const auto m = StoredXml::readNumber (*child, "m", missingLevel);
-        const auto r = StoredXml::readNumber (*child, "r", missingLevel);
-        const auto n = StoredXml::readNumber (*child, "n", missingCount);
-
-        if (! isWithin (m, -200.0, 100.0) || ! isWithin (r, 0.0, 200.0) || ! isWithin (n, 0.0, maxFrames + 1.0))
-            return;
-
-        mean[taken] = m;
-        deviation[taken] = r;
-        count[taken] = n;
-        ++taken;
-    }
-
-    if (taken != numTemporalBands)
-        return;
-
-    std::copy (std::begin (mean), std::end (mean), profile.temporalMean);
-    std::copy (std::begin (deviation), std::end (deviation), profile.temporalDeviation);
-    std::copy (std::begin (count), std::end (count), profile.temporalCount);
-    profile.temporalSampleRate = sampleRate;
-    profile.temporalSeconds = seconds;
-    profile.hasTemporal = true;
+    if (readEachChild (temporal, "T", numTemporalBands, readBand) && StoredProfileRange::isTemporalPartStorable (candidate))
+        profile = candidate;
 }
 } // namespace
 
@@ -140,19 +101,16 @@ SpectralProfile MatchEQ::readProfile (const juce::XmlElement* element)
     if (element == nullptr || ! isExactly (*element, "version", storedProfileVersion))
         return {};
 
-    const auto sampleRate = StoredXml::readNumber (*element, "sampleRate", 0.0);
-    const auto seconds = StoredXml::readNumber (*element, "seconds", 0.0);
-
-    if (! isUsableSampleRate (sampleRate) || ! isWithin (seconds, 1.0, 15.0))
-        return {};
-
     SpectralProfile profile;
+    profile.sampleRate = StoredXml::readNumber (*element, "sampleRate", 0.0);
+    profile.seconds = StoredXml::readNumber (*element, "seconds", 0.0);
 
-    if (! readLevels (*element, profile.levelDb))
+    const auto readBin = [&profile] (const juce::XmlElement& bin, int k)
+    { profile.levelDb[k] = StoredXml::readNumber (bin, "db", missingLevel); };
+
+    if (! readEachChild (*element, "Bin", numProfileBands, readBin) || ! StoredProfileRange::isMainPartStorable (profile))
         return {};
 
-    profile.sampleRate = sampleRate;
-    profile.seconds = seconds;
     profile.valid = true;
 
     if (auto* temporal = element->getChildByName ("Temporal"))

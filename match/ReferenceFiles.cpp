@@ -1,4 +1,5 @@
 #include "MatchEQ.h"
+#include "StoredProfileRange.h"
 #include "StoredXml.h"
 
 // Reference files: the learnt reference as a profile element of its own, so that it can be
@@ -58,6 +59,10 @@ juce::Result MatchEQ::saveReference (const juce::File& file) const
 
     if (! copy.valid)
         return juce::Result::fail ("Learn a reference first.");
+
+    // A file that loading would refuse is never reported as saved.
+    if (! StoredProfileRange::isStorable (copy))
+        return juce::Result::fail ("Could not save reference file.");
 
     const auto text = writeProfile (copy, referenceRootTag)->toString();
 

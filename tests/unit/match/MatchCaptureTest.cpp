@@ -133,6 +133,20 @@ TEST_F (MatchCaptureTest, NothingIsCapturedWithoutAPassOrBelow8000Hz)
     EXPECT_EQ (MatchEQTestAccess::stagingFill (engine), 100);
 }
 
+// No stored profile holds a rate above 768000 Hz, so nothing is learnt there.
+TEST_F (MatchCaptureTest, NothingIsCapturedAbove768000Hz)
+{
+    engine.startLearning (MatchEQ::LearnMode::reference);
+    engine.prepare (768000.5);
+    push (2, 2 * analysisBlockSize);
+    EXPECT_EQ (MatchEQTestAccess::stagingFill (engine), 0);
+    EXPECT_EQ (MatchEQTestAccess::blocksWaiting (engine), 0);
+
+    engine.prepare (768000.0);
+    push (2, 100);
+    EXPECT_EQ (MatchEQTestAccess::stagingFill (engine), 100);
+}
+
 TEST_F (MatchCaptureTest, StagingRestartsOnChannelChangeNewPassAndPrepare)
 {
     engine.startLearning (MatchEQ::LearnMode::reference);

@@ -27,6 +27,13 @@ struct MatchEQTestAccess
     static void analyse (MatchEQ& engine, const AnalysisBlock& block) { engine.analyseBlock (block); }
     static const double* binPower (const MatchEQ& engine) { return engine.binPower; }
 
+    // Puts a reference in place that no pass, file or state could have given.
+    static void setReference (MatchEQ& engine, const SpectralProfile& profile)
+    {
+        const juce::ScopedLock sl (engine.lock);
+        engine.reference = profile;
+    }
+
     static void prepareTemporal (MatchEQ& engine, double sampleRate)
     {
         const juce::ScopedLock sl (engine.lock);

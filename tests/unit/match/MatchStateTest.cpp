@@ -130,6 +130,7 @@ TEST (PersistenceMatchState, VersionOneAndTagLetterCaseAreRead)
     auto state = source.engine.createState();
     state.setAttribute ("version", 1);
     state.setTagName ("matcheq");
+    ASSERT_NE (nullptr, state.getChildElement (0));
     state.getChildElement (0)->setTagName ("REFERENCE");
 
     MatchEQ restored;
@@ -179,6 +180,7 @@ TEST (PersistenceMatchState, AFailedProfileIsClearedAlone)
 {
     LearntEngine source;
     auto state = source.engine.createState();
+    ASSERT_NE (nullptr, state.getChildElement (0));
     state.getChildElement (0)->setAttribute ("seconds", 0.5);
 
     MatchEQ restored;

@@ -288,6 +288,16 @@ TEST (PersistenceProfileXml, StoredValuesAreCheckedNeverClamped)
 
     const auto& original = learntTarget();
 
+    // The changes look children up by position: a written form without them fails here
+    // rather than crashing the test run.
+    {
+        const auto written = MatchEQ::writeProfile (original, "Target");
+        ASSERT_NE (nullptr, nthChild (*written, "Bin", numProfileBands - 1));
+        auto* temporal = written->getChildByName ("Temporal");
+        ASSERT_NE (nullptr, temporal);
+        ASSERT_NE (nullptr, nthChild (*temporal, "T", numTemporalBands - 1));
+    }
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);

@@ -169,7 +169,9 @@ TEST_F (PersistenceReferenceFile, FailedTemporalPartLoadsWithoutTemporalStatisti
     ASSERT_TRUE (engine.loadReference (file).wasOk());
     EXPECT_TRUE (engine.getProfiles().first.hasTemporal);
 
-    element->getChildByName ("Temporal")->setAttribute ("points", 47);
+    auto* temporal = element->getChildByName ("Temporal");
+    ASSERT_NE (nullptr, temporal);
+    temporal->setAttribute ("points", 47);
     ASSERT_TRUE (file.replaceWithText (element->toString()));
     ASSERT_TRUE (engine.loadReference (file).wasOk());
     EXPECT_TRUE (engine.getProfiles().first.valid);

@@ -2,6 +2,8 @@
 
 #include "MatchEQTestAccess.h"
 
+#include <array>
+#include <functional>
 #include <gtest/gtest.h>
 
 // Profiles for the stored-form tests: learnt from noise through the engine's own analysis,
@@ -10,8 +12,11 @@ namespace StoredProfileHelpers
 {
 constexpr double learnRate = 44100.0;
 
-// Noise whose spectrum tilts with the seed, so that a reference and a target differ.
-inline void learnNoise (MatchEQ& engine, int mode, int numBlocks, int seed)
+using Signal = std::function<float (int channel, int frame)>;
+
+// Learns the signal, asked for channel by channel and frame by frame (0 to 16383) of each block,
+// and keeps what was learnt.
+inline void learnSignal (MatchEQ& engine, int mode, int numBlocks, const Signal& signal)
 {
     engine.startLearning (mode);
 
@@ -20,20 +25,29 @@ inline void learnNoise (MatchEQ& engine, int mode, int numBlocks, int seed)
     block->numChannels = 2;
     block->passId = MatchEQTestAccess::activePassId (engine);
 
-    juce::Random random (seed);
-    const auto smoothing = 0.1f * (float) (seed % 7);
-    float previous[2] {};
-
     for (int b = 0; b < numBlocks && engine.getStatus().mode != MatchEQ::LearnMode::idle; ++b)
     {
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < analysisBlockSize; ++i)
-                block->samples[ch][i] = previous[ch] = smoothing * previous[ch] + (1.0f - smoothing) * (0.5f * random.nextFloat() - 0.25f);
+                block->samples[ch][i] = signal (ch, i);
 
         MatchEQTestAccess::analyse (engine, *block);
     }
 
     engine.stopLearning();
+}
+
+// Noise whose spectrum tilts with the seed, so that a reference and a target differ.
+inline void learnNoise (MatchEQ& engine, int mode, int numBlocks, int seed)
+{
+    auto random = std::make_shared<juce::Random> (seed);
+    const auto smoothing = 0.1f * (float) (seed % 7);
+    auto previous = std::make_shared<std::array<float, 2>>();
+
+    learnSignal (engine, mode, numBlocks, [=] (int ch, int)
+                 {
+                     auto& last = (*previous)[(size_t) ch];
+                     return last = smoothing * last + (1.0f - smoothing) * (0.5f * random->nextFloat() - 0.25f); });
 }
 
 // 12 seconds of target give temporal statistics; 2.6 seconds do not.
