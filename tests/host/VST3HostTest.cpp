@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_dsp/juce_dsp.h>
 #include <random>
 
 namespace
@@ -76,6 +77,133 @@ juce::AudioBuffer<float> processSine (juce::AudioPluginInstance& plugin)
     }
 
     return buffer;
+}
+
+// The latency the plug-in reports for a number of 2x stages: the framework oversampler's with
+// polyphase IIR half-band filters, normal quality and no integer-latency compensation,
+// truncated toward zero to whole samples; none without stages.
+int oversamplingLatency (int numStages)
+{
+    if (numStages == 0)
+        return 0;
+
+    juce::dsp::Oversampling<float> oversampling (2, (size_t) numStages, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, false, false);
+    oversampling.initProcessing ((size_t) blockSize);
+    return (int) oversampling.getLatencyInSamples();
+}
+
+// A profile as the plug-in stores one after learning: a whole number of 16384-frame analysis
+// blocks at the host rate, levels with all the digits a pass leaves and, for a target,
+// temporal statistics over the pass's 64-frame steps.
+std::unique_ptr<juce::XmlElement> learntProfile (const juce::String& tag, std::mt19937& random, int numBlocks, bool withTemporal)
+{
+    std::uniform_real_distribution<double> level { -96.0, -12.0 }, deviation { 0.0, 14.0 };
+    auto profile = std::make_unique<juce::XmlElement> (tag);
+    const auto seconds = numBlocks * 16384 / sampleRate;
+    profile->setAttribute ("version", 1);
+    profile->setAttribute ("sampleRate", sampleRate);
+    profile->setAttribute ("seconds", seconds);
+
+    for (int k = 0; k < 128; ++k)
+        profile->createNewChildElement ("Bin")->setAttribute ("db", level (random));
+
+    if (withTemporal)
+    {
+        auto* temporal = profile->createNewChildElement ("Temporal");
+        const auto temporalSeconds = seconds - 64 / sampleRate;
+        const auto frames = std::floor (temporalSeconds * sampleRate / 64);
+        temporal->setAttribute ("version", 1);
+        temporal->setAttribute ("sampleRate", sampleRate);
+        temporal->setAttribute ("seconds", temporalSeconds);
+        temporal->setAttribute ("points", 48);
+
+        for (int i = 0; i < 48; ++i)
+        {
+            auto* band = temporal->createNewChildElement ("T");
+            band->setAttribute ("m", level (random));
+            band->setAttribute ("r", deviation (random));
+            band->setAttribute ("n", frames - 7 * i);
+        }
+    }
+
+    return profile;
+}
+
+// A hosted plug-in's state is the host's wrapping of the plug-in's own block: the component's
+// state in base64, that is the block followed by the framework's private trailer, and the
+// controller's state.
+juce::MemoryBlock componentState (const juce::XmlElement& wrapping)
+{
+    juce::MemoryBlock component;
+
+    if (auto* element = wrapping.getChildByName ("IComponent"))
+        component.fromBase64Encoding (element->getAllSubText());
+
+    return component;
+}
+
+std::unique_ptr<juce::XmlElement> pluginDocument (const juce::MemoryBlock& hostState)
+{
+    const auto wrapping = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+
+    if (wrapping == nullptr)
+        return nullptr;
+
+    const auto component = componentState (*wrapping);
+    return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
+}
+
+// The host's state with the plug-in's block replaced by one holding the document; empty when
+// the state is not a wrapping of a plug-in block.
+juce::MemoryBlock withPluginDocument (const juce::MemoryBlock& hostState, const juce::XmlElement& document)
+{
+    const auto wrapping = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    auto* element = wrapping != nullptr ? wrapping->getChildByName ("IComponent") : nullptr;
+
+    if (element == nullptr)
+        return {};
+
+    // The block: 8 bytes of header, the text whose length the header holds, a zero byte.
+    const auto component = componentState (*wrapping);
+
+    if (component.getSize() < 8)
+        return {};
+
+    const auto blockSize = 8 + (size_t) juce::ByteOrder::littleEndianInt (component.begin() + 4) + 1;
+
+    if (blockSize > component.getSize())
+        return {};
+
+    juce::MemoryBlock replaced;
+    juce::AudioProcessor::copyXmlToBinary (document, replaced);
+    replaced.append (component.begin() + blockSize, component.getSize() - blockSize);
+    element->deleteAllTextElements();
+    element->addTextElement (replaced.toBase64Encoding());
+
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (*wrapping, result);
+    return result;
+}
+
+// The same elements, attributes and numbers, each number within the 16 significant digits
+// of its written form.
+void expectSameStoredNumbers (const juce::XmlElement& expected, const juce::XmlElement& actual, const juce::String& where)
+{
+    ASSERT_TRUE (actual.hasTagName (expected.getTagName())) << where;
+    ASSERT_EQ (actual.getNumAttributes(), expected.getNumAttributes()) << where;
+
+    for (int i = 0; i < expected.getNumAttributes(); ++i)
+    {
+        const auto& name = expected.getAttributeName (i);
+        ASSERT_TRUE (actual.hasAttribute (name)) << where << " " << name;
+        const auto value = expected.getDoubleAttribute (name);
+        EXPECT_NEAR (actual.getDoubleAttribute (name), value, std::abs (value) * 1.0e-15) << where << " " << name;
+    }
+
+    ASSERT_EQ (actual.getNumChildElements(), expected.getNumChildElements()) << where;
+
+    for (int i = 0; i < expected.getNumChildElements(); ++i)
+        expectSameStoredNumbers (*expected.getChildElement (i), *actual.getChildElement (i), where + "/" + expected.getChildElement (i)->getTagName() + juce::String (i));
 }
 
 class VST3Host : public ::testing::Test
@@ -179,25 +307,57 @@ TEST_F (VST3Host, StateWrittenByOneInstanceRestoresInAnother)
     second->releaseResources();
 }
 
-TEST_F (VST3Host, ReportsTheOversamplingLatency)
+TEST_F (VST3Host, ReportsTheLatencyOfEachOversamplingChoiceExactly)
 {
+    // Each further stage adds the latency of its filters at a higher rate, so once truncated
+    // two choices may report the same number; none with stages reports 0.
+    ASSERT_GT (oversamplingLatency (1), 0);
     EXPECT_EQ (plugin->getLatencySamples(), 0);
 
-    setPlainValue (*plugin, "Oversampling", 1.0f / 3.0f); // 2x
-    processSine (*plugin);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    const auto latency2x = plugin->getLatencySamples();
-    EXPECT_GT (latency2x, 0);
+    // Up through every choice and back, each switch rebuilding the oversampler.
+    for (const auto stages : { 1, 2, 3, 2, 0, 3, 0 })
+    {
+        setPlainValue (*plugin, "Oversampling", (float) stages / 3.0f);
+        processSine (*plugin);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        EXPECT_EQ (plugin->getLatencySamples(), oversamplingLatency (stages)) << stages << " stages";
+    }
+}
 
-    setPlainValue (*plugin, "Oversampling", 1.0f); // 8x
-    processSine (*plugin);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_GT (plugin->getLatencySamples(), latency2x);
+TEST_F (VST3Host, RestoresLearntProfilesAndGivesThemBack)
+{
+    juce::MemoryBlock initial;
+    plugin->getStateInformation (initial);
+    auto state = pluginDocument (initial);
+    ASSERT_NE (state, nullptr);
+    ASSERT_TRUE (state->hasTagName ("PARAMETERS"));
 
-    setPlainValue (*plugin, "Oversampling", 0.0f);
-    processSine (*plugin);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_EQ (plugin->getLatencySamples(), 0);
+    // The plug-in's own state with the engine's element replaced by one holding profiles.
+    std::mt19937 random { 5 };
+
+    while (auto* stale = state->getChildByName ("MatchEQ"))
+        state->removeChildElement (stale, true);
+
+    auto* match = state->createNewChildElement ("MatchEQ");
+    match->setAttribute ("version", 2);
+    match->setAttribute ("amount", 80.0);
+    match->setAttribute ("smoothing", 0.75);
+    match->setAttribute ("limit", 6.0);
+    match->addChildElement (learntProfile ("Reference", random, 29, false).release());
+    match->addChildElement (learntProfile ("Target", random, 36, true).release());
+
+    const auto stored = withPluginDocument (initial, *state);
+    ASSERT_FALSE (stored.isEmpty());
+    plugin->setStateInformation (stored.getData(), (int) stored.getSize());
+
+    juce::MemoryBlock saved;
+    plugin->getStateInformation (saved);
+    const auto restored = pluginDocument (saved);
+    ASSERT_NE (restored, nullptr);
+    const auto* restoredMatch = restored->getChildByName ("MatchEQ");
+    ASSERT_NE (restoredMatch, nullptr);
+    EXPECT_EQ (restored->getChildElement (restored->getNumChildElements() - 1), restoredMatch);
+    expectSameStoredNumbers (*match, *restoredMatch, "MatchEQ");
 }
 
 // A host writes normalised values, restores an earlier state and reads the parameters back:

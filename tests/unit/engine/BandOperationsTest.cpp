@@ -98,6 +98,58 @@ TEST_F (BandOperationsTest, AddBandDefaultFrequenciesAndLimits)
     }
 }
 
+TEST_F (BandOperationsTest, AddBandDefaultFrequencyCountsTheActiveBandsNotTheSlot)
+{
+    // Active bands that are not the first slots: the free slot and the count of active bands
+    // point at different entries of the default table.
+    struct Case
+    {
+        std::vector<int> active;
+        int expectedSlot;
+        float expected;
+    };
+
+    // Runs of active slots, each from its first to its last slot.
+    const auto slots = [] (std::initializer_list<std::pair<int, int>> runs)
+    {
+        std::vector<int> bands;
+
+        for (const auto& [first, last] : runs)
+            for (int band = first; band <= last; ++band)
+                bands.push_back (band);
+
+        return bands;
+    };
+
+    const Case cases[] = {
+        { { 1, 2, 4 }, 0, 800.0f },
+        { { 0, 1, 3 }, 2, 800.0f },
+        { { 5 }, 0, 200.0f },
+        { { 0, 2 }, 1, 400.0f },
+        { slots ({ { 0, 1 }, { 3, 9 } }), 2, 200.0f },
+        { slots ({ { 0, 9 }, { 11, 11 } }), 10, 800.0f },
+        { slots ({ { 3, 13 } }), 0, 800.0f },
+        { slots ({ { 0, 15 }, { 17, 20 } }), 16, 1600.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        BrevantAudioProcessor p;
+
+        for (const auto band : c.active)
+            setParameter (p, activeParamId (band), 1.0f);
+
+        juce::String described ("active");
+
+        for (const auto band : c.active)
+            described << " " << band;
+
+        ASSERT_TRUE (p.addBand (0.0f)) << described;
+        EXPECT_EQ (p.selectedBand.load(), c.expectedSlot) << described;
+        EXPECT_NEAR (p.apvts.getRawParameterValue (frequencyParamId (c.expectedSlot))->load(), c.expected, 0.05f) << described;
+    }
+}
+
 TEST_F (BandOperationsTest, AddBandTakesTheLowestFreeSlotAndKeepsItsSettings)
 {
     activate ({ 0, 1, 3 });
