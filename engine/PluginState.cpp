@@ -115,6 +115,27 @@ RestoredValues prepareEntries (juce::ValueTree& tree, const juce::Array<juce::Au
     return restored;
 }
 
+// Removes every child element with the tag (in any letter case) in one pass. The framework's
+// removal searches its list from the first child, so removing each such element on its own
+// costs time in the square of their count; a child taken off the front is found at once, and
+// the others are put back in their order.
+void removeChildrenNamed (juce::XmlElement& parent, juce::StringRef tag)
+{
+    std::vector<std::unique_ptr<juce::XmlElement>> kept;
+
+    while (auto* first = parent.getFirstChildElement())
+    {
+        parent.removeChildElement (first, false);
+        std::unique_ptr<juce::XmlElement> child (first);
+
+        if (! child->hasTagName (tag))
+            kept.push_back (std::move (child));
+    }
+
+    for (auto child = kept.rbegin(); child != kept.rend(); ++child)
+        parent.prependChildElement (child->release());
+}
+
 // The framework skips a parameter whose plain value did not change, so a switch keeps an
 // in-between normalised value that a host wrote (0.53 where the state holds on). Every
 // parameter is brought to the normalised form of its restored value, and the host is told.
@@ -145,9 +166,7 @@ void BrevantAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
     // An earlier restored state may have left engine elements in the tree; only the engine's
     // own, current element is stored.
-    while (auto* stale = xml->getChildByName (matchStateTag))
-        xml->removeChildElement (stale, true);
-
+    removeChildrenNamed (*xml, matchStateTag);
     xml->addChildElement (new juce::XmlElement (matchEQ.createState()));
     copyXmlToBinary (*xml, destData);
 }
