@@ -3,48 +3,77 @@
 
 #include <benchmark/benchmark.h>
 
-// The slowest states the reader accepts, each at one of its bounds and within the size limit,
-// restored into a processor that holds the same state already, and saved after that restore.
+// The slowest states a restore accepts, each at one of the reader's bounds and within the size
+// limit, restored into a processor that holds the same state already, and saved after that
+// restore.
 namespace
 {
 using namespace CraftedStoredXml;
 
-std::string stateText (const std::string& body) { return "<PARAMETERS>" + body + "</PARAMETERS>"; }
+// A default processor's state, and the room that it leaves within the bounds once a restore has
+// measured it with the engine's element at its largest.
+struct DefaultState
+{
+    DefaultState()
+    {
+        BrevantAudioProcessor processor;
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        text = juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
 
-// Every name the bound allows, in descending order, on elements up to the element bound.
+        auto measured = StoredXml::parseStateBlock (block.getData(), (int) block.getSize());
+        measured->replaceChildElement (measured->getChildByName ("MatchEQ"), new juce::XmlElement (MatchEQ::largestState()));
+        const auto census = censusOf (*measured);
+        namesLeft = StoredXml::maximumDistinctNames - census.numNames;
+        elementsLeft = StoredXml::maximumElements - census.numElements;
+    }
+
+    juce::MemoryBlock with (const std::string& content) const { return textBlock (insertedBeforeRootEnd (text, content)); }
+
+    juce::String text;
+    int namesLeft = 0;
+    int elementsLeft = 0;
+};
+
+// Every name left, in descending order, on every element left.
 juce::MemoryBlock manyNames()
 {
-    return textBlock (stateText (namedElements (StoredXml::maximumElements - 1, 0, StoredXml::maximumDistinctNames - 1)));
+    const DefaultState state;
+    return state.with (namedElements (state.elementsLeft, 0, state.namesLeft));
 }
 
 // As many elements with the most attributes as the size limit holds, their names cycling
-// through all that the name bound leaves after the root's and the elements'.
+// through all that are left beside the elements' own.
 juce::MemoryBlock manyAttributes()
 {
-    const auto perElement = elementsWithAttributes (1, StoredXml::maximumAttributesPerElement, 1).size();
-    const auto count = (StoredXml::maximumStateBlockBytes - 64) / (int) perElement;
-    return textBlock (stateText (elementsWithAttributes (count, StoredXml::maximumAttributesPerElement, StoredXml::maximumDistinctNames - 2)));
+    const DefaultState state;
+    const auto perElement = (int) elementsWithAttributes (1, StoredXml::maximumAttributesPerElement, 1).size();
+    const auto count = (StoredXml::maximumStateBlockBytes - 64 - (int) state.text.getNumBytesAsUTF8()) / perElement;
+    return state.with (elementsWithAttributes (count, StoredXml::maximumAttributesPerElement, state.namesLeft - 1));
 }
 
-// Up to the element bound, nearly all at the deepest level the reader accepts.
+// Every element left, nearly all at the deepest level the reader accepts.
 juce::MemoryBlock deepElements()
 {
+    const DefaultState state;
     const auto chain = StoredXml::maximumNestingDepth - 2;
-    return textBlock (stateText (emptyElementsInChain (chain, StoredXml::maximumElements - 1 - chain)));
+    return state.with (emptyElementsInChain (chain, state.elementsLeft - chain));
 }
 
-// Foreign elements followed by as many stray engine elements, up to the element bound.
+// Foreign elements followed by as many stray engine elements, all the elements left.
 juce::MemoryBlock strayMatchStates()
 {
-    const auto numForeign = (StoredXml::maximumElements - 1) / 2;
-    return textBlock (stateText (repeated ("<f/>", numForeign) + repeated ("<MatchEQ/>", StoredXml::maximumElements - 1 - numForeign)));
+    const DefaultState state;
+    const auto numForeign = state.elementsLeft / 2;
+    return state.with (repeated ("<f/>", numForeign) + repeated ("<MatchEQ/>", state.elementsLeft - numForeign));
 }
 
-// The crafted elements come before the entries supplied for the parameters.
+// The crafted elements follow the parameters' entries.
 bool restoredCrafted (BrevantAudioProcessor& processor, const juce::MemoryBlock& block)
 {
     processor.setStateInformation (block.getData(), (int) block.getSize());
-    return ! processor.apvts.state.getChild (0).hasType ("PARAM");
+    const auto& tree = processor.apvts.state;
+    return ! tree.getChild (tree.getNumChildren() - 1).hasType ("PARAM");
 }
 
 void restoreState (benchmark::State& state, juce::MemoryBlock (*craft)())

@@ -375,12 +375,15 @@ TEST_F (PersistencePluginState, BlocksLargerThanFourMebibytesAreRefused)
 }
 
 // Past the reader's bounds on distinct names and on elements a state is refused like any
-// unusable block; at them it restores.
+// unusable block, and so is a state whose save could go past them: what the restore keeps with
+// the engine's element at its largest. At the bounds a state restores and reopens once saved.
 TEST_F (PersistencePluginState, StatesBeyondTheReadersBoundsAreRefused)
 {
     using namespace CraftedStoredXml;
     const auto text = savedText (source);
-    const auto census = censusOf (*savedXml (source));
+    auto asSaved = savedXml (source);
+    asSaved->replaceChildElement (asSaved->getChildByName ("MatchEQ"), new juce::XmlElement (MatchEQ::largestState()));
+    const auto census = censusOf (*asSaved);
 
     // Names of both kinds: "e" and the rest as its attributes.
     const auto withNames = [&] (int numNames)
@@ -394,11 +397,18 @@ TEST_F (PersistencePluginState, StatesBeyondTheReadersBoundsAreRefused)
         return textBlock (insertedBeforeRootEnd (text, repeated ("<e/>", numElements - census.numElements)));
     };
 
+    // The engine takes its element apart from the tree, so only the reader bounds what it holds.
+    const auto insideTheEngine = [&] (int numElements)
+    {
+        const auto numInside = numElements - censusOf (*savedXml (source)).numElements;
+        return textBlock (text.replace ("</MatchEQ>", juce::String (repeated ("<e/>", numInside)) + "</MatchEQ>"));
+    };
+
     const std::tuple<const char*, juce::MemoryBlock, juce::MemoryBlock> bounds[] = {
         { "distinct names", withNames (StoredXml::maximumDistinctNames), withNames (StoredXml::maximumDistinctNames + 1) },
         { "elements", withElements (StoredXml::maximumElements), withElements (StoredXml::maximumElements + 1) },
+        { "elements inside the engine's element", insideTheEngine (StoredXml::maximumElements), insideTheEngine (StoredXml::maximumElements + 1) },
     };
-
     const auto parametersBefore = plainValues (source);
     const auto profilesBefore = source.matchEQ.getProfiles();
     const auto expectedSelection = source.getActiveBandIndices().front();
@@ -418,6 +428,45 @@ TEST_F (PersistencePluginState, StatesBeyondTheReadersBoundsAreRefused)
         restore (fresh, atTheBound);
         EXPECT_EQ (parametersBefore, plainValues (fresh));
         expectSameProfile (profilesBefore.first, fresh.matchEQ.getProfiles().first);
+
+        BrevantAudioProcessor reopened;
+        juce::MemoryBlock saved;
+        fresh.getStateInformation (saved);
+        restore (reopened, saved);
+        EXPECT_EQ (parametersBefore, plainValues (reopened));
+        EXPECT_EQ (fresh.apvts.copyState().getNumChildren(), reopened.apvts.copyState().getNumChildren());
+    }
+}
+
+// A state that restores is saved so that it reopens, also when the restore adds what the
+// state lacked: parameter entries, or the engine's element with its names.
+TEST_F (PersistencePluginState, RestoredStatesReopenOnceSaved)
+{
+    using namespace CraftedStoredXml;
+    auto withoutRanges = savedXml (source);
+
+    for (int band = 0; band < numBands; ++band)
+        withoutRanges->removeChildElement (withoutRanges->getChildByAttribute ("id", rangeParamId (band)), true);
+
+    auto withoutEngine = savedXml (source);
+    withoutEngine->removeChildElement (withoutEngine->getChildByName ("MatchEQ"), true);
+
+    const auto numElementsLeft = StoredXml::maximumElements - censusOf (*withoutRanges).numElements;
+    const auto numNamesLeft = StoredXml::maximumDistinctNames - censusOf (*withoutEngine).numNames;
+    const std::string texts[] = {
+        insertedBeforeRootEnd (withoutRanges->toString(), repeated ("<c/>", numElementsLeft)),
+        insertedBeforeRootEnd (withoutEngine->toString(), namedElements (numNamesLeft, 0, numNamesLeft)),
+    };
+
+    for (const auto& text : texts)
+    {
+        ASSERT_NE (nullptr, StoredXml::parse (text.data(), text.size()));
+
+        BrevantAudioProcessor restored;
+        restore (restored, textBlock (text));
+        juce::MemoryBlock saved;
+        restored.getStateInformation (saved);
+        EXPECT_NE (nullptr, StoredXml::parseStateBlock (saved.getData(), (int) saved.getSize()));
     }
 }
 
