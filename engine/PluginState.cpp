@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <unordered_map>
+#include <unordered_set>
 
 // The plug-in state: the parameter tree's "PARAMETERS" document with the Match EQ engine's
 // element as its last child, in the framework's binary wrapping.
@@ -115,6 +116,60 @@ RestoredValues prepareEntries (juce::ValueTree& tree, const juce::Array<juce::Au
     return restored;
 }
 
+// The distinct names and the elements of trees, counted as the stored-XML reader counts them.
+class Census
+{
+public:
+    void add (const juce::ValueTree& tree)
+    {
+        ++numElements;
+        names.insert (tree.getType().toString());
+
+        for (int i = 0; i < tree.getNumProperties(); ++i)
+            names.insert (tree.getPropertyName (i).toString());
+
+        for (const auto& child : tree)
+            add (child);
+    }
+
+    bool fitsTheReader() const { return (int) names.size() <= StoredXml::maximumDistinctNames && numElements <= StoredXml::maximumElements; }
+
+private:
+    std::unordered_set<juce::String> names;
+    int numElements = 0;
+};
+
+// A state that restores must reopen once it is saved, after the restore added what it lacked.
+// A save writes the tree and the engine's element, which is measured at its largest.
+bool savesWithinTheReadersBounds (const juce::ValueTree& tree)
+{
+    Census census;
+    census.add (tree);
+    census.add (juce::ValueTree::fromXml (MatchEQ::largestState()));
+    return census.fitsTheReader();
+}
+
+// Removes every child element with the tag (in any letter case) in one pass. The framework's
+// removal searches its list from the first child, so removing each such element on its own
+// costs time in the square of their count; a child taken off the front is found at once, and
+// the others are put back in their order.
+void removeChildrenNamed (juce::XmlElement& parent, juce::StringRef tag)
+{
+    std::vector<std::unique_ptr<juce::XmlElement>> kept;
+
+    while (auto* first = parent.getFirstChildElement())
+    {
+        parent.removeChildElement (first, false);
+        std::unique_ptr<juce::XmlElement> child (first);
+
+        if (! child->hasTagName (tag))
+            kept.push_back (std::move (child));
+    }
+
+    for (auto child = kept.rbegin(); child != kept.rend(); ++child)
+        parent.prependChildElement (child->release());
+}
+
 // The framework skips a parameter whose plain value did not change, so a switch keeps an
 // in-between normalised value that a host wrote (0.53 where the state holds on). Every
 // parameter is brought to the normalised form of its restored value, and the host is told.
@@ -145,9 +200,7 @@ void BrevantAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
     // An earlier restored state may have left engine elements in the tree; only the engine's
     // own, current element is stored.
-    while (auto* stale = xml->getChildByName (matchStateTag))
-        xml->removeChildElement (stale, true);
-
+    removeChildrenNamed (*xml, matchStateTag);
     xml->addChildElement (new juce::XmlElement (matchEQ.createState()));
     copyXmlToBinary (*xml, destData);
 }
@@ -160,23 +213,27 @@ void BrevantAudioProcessor::setStateInformation (const void* data, int sizeInByt
     {
         const juce::ScopedLock sl (matchUndoLock);
 
-        // The bands an undo would bring back belong to the state being replaced.
-        matchUndoSnapshot.clear();
-
-        auto* matchState = xml->getChildByName (matchStateTag);
-        matchEQ.restoreState (matchState);
+        // The engine takes the first of its elements, the parameter tree everything else.
+        std::unique_ptr<juce::XmlElement> matchState (xml->getChildByName (matchStateTag));
 
         if (matchState != nullptr)
-            xml->removeChildElement (matchState, true);
+            xml->removeChildElement (matchState.get(), false);
 
         auto tree = juce::ValueTree::fromXml (*xml);
         auto restored = prepareEntries (tree, getParameters(), indexParameters (getParameters()));
-        apvts.replaceState (tree);
 
-        for (auto& [element, identifier] : restored.hiddenIdentifiers)
-            element.setProperty (idProperty, identifier, nullptr);
+        if (savesWithinTheReadersBounds (tree))
+        {
+            // The bands an undo would bring back belong to the state being replaced.
+            matchUndoSnapshot.clear();
+            matchEQ.restoreState (matchState.get());
+            apvts.replaceState (tree);
 
-        settleNormalisedValues (restored, getParameters());
+            for (auto& [element, identifier] : restored.hiddenIdentifiers)
+                element.setProperty (idProperty, identifier, nullptr);
+
+            settleNormalisedValues (restored, getParameters());
+        }
     }
 
     const auto active = getActiveBandIndices();

@@ -64,6 +64,10 @@ public:
     juce::XmlElement createState() const;
     void restoreState (const juce::XmlElement* element);
 
+    // The element as createState writes it at its largest, both profiles with temporal
+    // statistics: the most that a save adds to the rest of the state.
+    static juce::XmlElement largestState();
+
     // Temporal band scale.
     static double temporalBandFrequency (int band) noexcept;
     static int temporalBandIndex (double frequencyHz) noexcept;

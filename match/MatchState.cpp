@@ -21,20 +21,32 @@ float readOption (const juce::XmlElement& element, const char* attributeName, fl
 
     return (float) value;
 }
-} // namespace
 
-juce::XmlElement MatchEQ::createState() const
+juce::XmlElement stateElement (const MatchSettings& settings, const SpectralProfile& reference, const SpectralProfile& target)
 {
-    const juce::ScopedLock sl (lock);
-
     juce::XmlElement element ("MatchEQ");
     element.setAttribute ("version", matchStateVersion);
     element.setAttribute ("amount", (double) settings.amount);
     element.setAttribute ("smoothing", (double) settings.smoothing);
     element.setAttribute ("limit", (double) settings.limit);
-    element.addChildElement (writeProfile (reference, "Reference").release());
-    element.addChildElement (writeProfile (target, "Target").release());
+    element.addChildElement (MatchEQ::writeProfile (reference, "Reference").release());
+    element.addChildElement (MatchEQ::writeProfile (target, "Target").release());
     return element;
+}
+} // namespace
+
+juce::XmlElement MatchEQ::createState() const
+{
+    const juce::ScopedLock sl (lock);
+    return stateElement (settings, reference, target);
+}
+
+juce::XmlElement MatchEQ::largestState()
+{
+    SpectralProfile learnt;
+    learnt.valid = true;
+    learnt.hasTemporal = true;
+    return stateElement ({}, learnt, learnt);
 }
 
 void MatchEQ::restoreState (const juce::XmlElement* element)

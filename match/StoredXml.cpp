@@ -44,15 +44,21 @@ namespace
 
         static TreeBuilder& from (void* userData) { return *static_cast<TreeBuilder*> (userData); }
 
-        // A stored form repeats a handful of names thousands of times; each is pooled once.
-        const juce::Identifier& identifierFor (const XML_Char* name)
+        // A stored form repeats a handful of names thousands of times; each is pooled once, and
+        // a name beyond the bound refuses the text before it reaches the pool.
+        const juce::Identifier* identifierFor (const XML_Char* name)
         {
             auto found = identifiers.find (name);
 
             if (found == identifiers.end())
-                found = identifiers.emplace (name, juce::Identifier (juce::String::fromUTF8 (name))).first;
+            {
+                if ((int) identifiers.size() >= maximumDistinctNames)
+                    return nullptr;
 
-            return found->second;
+                found = identifiers.emplace (name, juce::Identifier (juce::String::fromUTF8 (name))).first;
+            }
+
+            return &found->second;
         }
 
         void refuse()
@@ -78,7 +84,7 @@ namespace
             if (builder.refused)
                 return;
 
-            if ((int) builder.open.size() >= maximumNestingDepth)
+            if ((int) builder.open.size() >= maximumNestingDepth || ++builder.numElements > maximumElements)
                 return builder.refuse();
 
             int numAttributes = 0;
@@ -89,11 +95,23 @@ namespace
             if (numAttributes > maximumAttributesPerElement)
                 return builder.refuse();
 
+            const auto* tag = builder.identifierFor (name);
+
+            if (tag == nullptr)
+                return builder.refuse();
+
             builder.flushText();
-            auto element = std::make_unique<juce::XmlElement> (builder.identifierFor (name));
+            auto element = std::make_unique<juce::XmlElement> (*tag);
 
             for (int i = 0; i < numAttributes; ++i)
-                element->setAttribute (builder.identifierFor (attributes[2 * i]), juce::String::fromUTF8 (attributes[2 * i + 1]));
+            {
+                const auto* attributeName = builder.identifierFor (attributes[2 * i]);
+
+                if (attributeName == nullptr)
+                    return builder.refuse();
+
+                element->setAttribute (*attributeName, juce::String::fromUTF8 (attributes[2 * i + 1]));
+            }
 
             builder.open.push_back ({ std::move (element), {} });
         }
@@ -145,6 +163,7 @@ namespace
         std::string pendingText;
         std::unordered_map<std::string, juce::Identifier> identifiers;
         std::unique_ptr<juce::XmlElement> root;
+        int numElements = 0;
         bool refused = false;
     };
 

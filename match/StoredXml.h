@@ -7,7 +7,8 @@
 // recursion, and a tree is handed out only when the whole text passed. Nothing this plug-in
 // writes holds a document type declaration, a processing instruction, an entity reference
 // other than the five predefined ones and character references, or deep nesting, so text
-// holding any of them is refused, as is text that is not well-formed.
+// holding any of them is refused, as is text that is not well-formed or that goes beyond the
+// bounds below.
 namespace StoredXml
 {
 // Far deeper than any stored form nests (a state block reaches five levels).
@@ -16,6 +17,14 @@ constexpr int maximumNestingDepth = 256;
 // No stored form gives an element more than four attributes; the tree's attribute lists cost
 // time in the square of their length, so longer ones are refused.
 constexpr int maximumAttributesPerElement = 256;
+
+// Every distinct element or attribute name enters the framework's identifier pool, a sorted
+// array that keeps it while any tree holds it; a state block uses 21 names.
+constexpr int maximumDistinctNames = 1024;
+
+// Building, copying and freeing the framework's value tree costs time in the count of elements
+// times their depth; a state block holds about 2,000 elements, all within five levels.
+constexpr int maximumElements = 32768;
 
 // The states this program writes are about 90 KB.
 constexpr int maximumStateBlockBytes = 4 * 1024 * 1024;

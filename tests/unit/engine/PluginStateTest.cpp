@@ -1,11 +1,12 @@
+#include "CraftedStoredXml.h"
 #include "StoredProfileHelpers.h"
 #include "TestSignals.h"
-#include "match/StoredXml.h"
 
 #include <cstring>
 #include <tuple>
 
 using namespace StoredProfileHelpers;
+using CraftedStoredXml::textBlock;
 
 namespace
 {
@@ -26,18 +27,6 @@ std::unique_ptr<juce::XmlElement> savedXml (BrevantAudioProcessor& processor)
 void restore (BrevantAudioProcessor& processor, const juce::MemoryBlock& block)
 {
     processor.setStateInformation (block.getData(), (int) block.getSize());
-}
-
-// A block in the framework's wrapping around any text, the zero byte included in the length.
-juce::MemoryBlock textBlock (const juce::String& text)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
-    out << text;
-    out.writeByte (0);
-    return block;
 }
 
 juce::String savedText (BrevantAudioProcessor& processor)
@@ -383,6 +372,137 @@ TEST_F (PersistencePluginState, BlocksLargerThanFourMebibytesAreRefused)
     restore (fresh, atTheLimit);
     EXPECT_EQ (plainValues (source), plainValues (fresh));
     EXPECT_TRUE (fresh.matchEQ.getProfiles().first.valid);
+}
+
+// Past the reader's bounds on distinct names and on elements a state is refused like any
+// unusable block, and so is a state whose save could go past them: what the restore keeps with
+// the engine's element at its largest. At the bounds a state restores and reopens once saved.
+TEST_F (PersistencePluginState, StatesBeyondTheReadersBoundsAreRefused)
+{
+    using namespace CraftedStoredXml;
+    const auto text = savedText (source);
+    auto asSaved = savedXml (source);
+    asSaved->replaceChildElement (asSaved->getChildByName ("MatchEQ"), new juce::XmlElement (MatchEQ::largestState()));
+    const auto census = censusOf (*asSaved);
+
+    // Names of both kinds: "e" and the rest as its attributes.
+    const auto withNames = [&] (int numNames)
+    {
+        const auto numAttributeNames = numNames - census.numNames - 1;
+        const auto numElements = (numAttributeNames + StoredXml::maximumAttributesPerElement - 1) / StoredXml::maximumAttributesPerElement;
+        return textBlock (insertedBeforeRootEnd (text, elementsWithAttributes (numElements, StoredXml::maximumAttributesPerElement, numAttributeNames)));
+    };
+    const auto withElements = [&] (int numElements)
+    {
+        return textBlock (insertedBeforeRootEnd (text, repeated ("<e/>", numElements - census.numElements)));
+    };
+
+    // The engine takes its element apart from the tree, so only the reader bounds what it holds.
+    const auto insideTheEngine = [&] (int numElements)
+    {
+        const auto numInside = numElements - censusOf (*savedXml (source)).numElements;
+        return textBlock (text.replace ("</MatchEQ>", juce::String (repeated ("<e/>", numInside)) + "</MatchEQ>"));
+    };
+
+    const std::tuple<const char*, juce::MemoryBlock, juce::MemoryBlock> bounds[] = {
+        { "distinct names", withNames (StoredXml::maximumDistinctNames), withNames (StoredXml::maximumDistinctNames + 1) },
+        { "elements", withElements (StoredXml::maximumElements), withElements (StoredXml::maximumElements + 1) },
+        { "elements inside the engine's element", insideTheEngine (StoredXml::maximumElements), insideTheEngine (StoredXml::maximumElements + 1) },
+    };
+    const auto parametersBefore = plainValues (source);
+    const auto profilesBefore = source.matchEQ.getProfiles();
+    const auto expectedSelection = source.getActiveBandIndices().front();
+
+    for (const auto& [name, atTheBound, beyondIt] : bounds)
+    {
+        SCOPED_TRACE (name);
+        source.selectedBand.store (42);
+        restore (source, beyondIt);
+        EXPECT_EQ (parametersBefore, plainValues (source));
+        expectSameProfile (profilesBefore.first, source.matchEQ.getProfiles().first);
+        EXPECT_EQ (80.0f, source.matchEQ.getSettings().amount);
+        EXPECT_TRUE (source.canUndoMatch());
+        EXPECT_EQ (expectedSelection, source.selectedBand.load());
+
+        BrevantAudioProcessor fresh;
+        restore (fresh, atTheBound);
+        EXPECT_EQ (parametersBefore, plainValues (fresh));
+        expectSameProfile (profilesBefore.first, fresh.matchEQ.getProfiles().first);
+
+        BrevantAudioProcessor reopened;
+        juce::MemoryBlock saved;
+        fresh.getStateInformation (saved);
+        restore (reopened, saved);
+        EXPECT_EQ (parametersBefore, plainValues (reopened));
+        EXPECT_EQ (fresh.apvts.copyState().getNumChildren(), reopened.apvts.copyState().getNumChildren());
+    }
+}
+
+// A state that restores is saved so that it reopens, also when the restore adds what the
+// state lacked: parameter entries, or the engine's element with its names.
+TEST_F (PersistencePluginState, RestoredStatesReopenOnceSaved)
+{
+    using namespace CraftedStoredXml;
+    auto withoutRanges = savedXml (source);
+
+    for (int band = 0; band < numBands; ++band)
+        withoutRanges->removeChildElement (withoutRanges->getChildByAttribute ("id", rangeParamId (band)), true);
+
+    auto withoutEngine = savedXml (source);
+    withoutEngine->removeChildElement (withoutEngine->getChildByName ("MatchEQ"), true);
+
+    const auto numElementsLeft = StoredXml::maximumElements - censusOf (*withoutRanges).numElements;
+    const auto numNamesLeft = StoredXml::maximumDistinctNames - censusOf (*withoutEngine).numNames;
+    const std::string texts[] = {
+        insertedBeforeRootEnd (withoutRanges->toString(), repeated ("<c/>", numElementsLeft)),
+        insertedBeforeRootEnd (withoutEngine->toString(), namedElements (numNamesLeft, 0, numNamesLeft)),
+    };
+
+    for (const auto& text : texts)
+    {
+        ASSERT_NE (nullptr, StoredXml::parse (text.data(), text.size()));
+
+        BrevantAudioProcessor restored;
+        restore (restored, textBlock (text));
+        juce::MemoryBlock saved;
+        restored.getStateInformation (saved);
+        EXPECT_NE (nullptr, StoredXml::parseStateBlock (saved.getData(), (int) saved.getSize()));
+    }
+}
+
+// Saving drops every stray engine element, however many and wherever they lie, keeps every
+// other element in its order and appends the engine's own element last.
+TEST_F (PersistencePluginState, SavingAfterManyStrayMatchStatesKeepsOneAsTheLastChild)
+{
+    std::string foreignThenStray, interleaved;
+
+    for (int i = 0; i < 2000; ++i)
+    {
+        foreignThenStray += "<F" + std::to_string (i % 500) + " n=\"" + std::to_string (i) + "\"/>";
+        interleaved += "<F" + std::to_string (i % 500) + " n=\"" + std::to_string (2000 + i) + "\"/>" + (i % 2 == 0 ? "<MatchEQ/>" : "<matcheq version=\"2\"/>");
+    }
+
+    foreignThenStray += CraftedStoredXml::repeated ("<MatchEQ version=\"2\" amount=\"5\"/>", 2000);
+
+    BrevantAudioProcessor restored;
+    restore (restored, textBlock (CraftedStoredXml::insertedBeforeRootEnd (savedText (source), foreignThenStray + interleaved)));
+    const auto saved = savedXml (restored);
+    ASSERT_NE (nullptr, saved);
+    EXPECT_EQ (1, countChildren (*saved, "MatchEQ"));
+
+    const auto* last = saved->getChildElement (saved->getNumChildElements() - 1);
+    EXPECT_TRUE (last->hasTagName ("MatchEQ"));
+    EXPECT_EQ (80.0, last->getDoubleAttribute ("amount"));
+
+    int next = 0;
+
+    for (auto* child : saved->getChildIterator())
+        if (child->getTagName().startsWith ("F"))
+        {
+            EXPECT_EQ (next++, child->getIntAttribute ("n"));
+        }
+
+    EXPECT_EQ (4000, next);
 }
 
 // A stored value that is not a finite number takes the parameter's default; a finite one is

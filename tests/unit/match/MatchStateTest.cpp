@@ -1,3 +1,4 @@
+#include "CraftedStoredXml.h"
 #include "StoredProfileHelpers.h"
 
 using namespace StoredProfileHelpers;
@@ -222,4 +223,27 @@ TEST (PersistenceMatchState, RestoringEndsARunningPass)
     MatchEQTestAccess::analyse (engine, *block);
     EXPECT_EQ (0.0, engine.getStatus().seconds);
     expectSameProfile (source.engine.getProfiles().second, engine.getProfiles().second);
+}
+
+// The largest element holds every element and name that any element createState writes holds:
+// here a learnt reference and both of the target's parts under either tag.
+TEST (PersistenceMatchState, LargestStateHoldsAllThatAStateCanHold)
+{
+    LearntEngine source;
+    const auto largest = MatchEQ::largestState();
+    const auto learntTarget = source.engine.getProfiles().second;
+    ASSERT_TRUE (learntTarget.hasTemporal);
+
+    auto bothWithTemporal = source.engine.createState();
+    bothWithTemporal.replaceChildElement (bothWithTemporal.getChildElement (0), MatchEQ::writeProfile (learntTarget, "Reference").release());
+
+    for (const auto* state : std::initializer_list<const juce::XmlElement*> { &bothWithTemporal, &largest })
+    {
+        const auto census = CraftedStoredXml::censusOf (*state);
+        EXPECT_EQ (1 + 2 * (2 + numProfileBands + numTemporalBands), census.numElements);
+        EXPECT_EQ (17, census.numNames);
+    }
+
+    const auto learnt = CraftedStoredXml::censusOf (source.engine.createState());
+    EXPECT_LT (learnt.numElements, CraftedStoredXml::censusOf (largest).numElements);
 }

@@ -1,5 +1,5 @@
+#include "CraftedStoredXml.h"
 #include "StoredProfileHelpers.h"
-#include "match/StoredXml.h"
 
 #include <csignal>
 #include <sys/resource.h>
@@ -101,6 +101,30 @@ TEST_F (PersistenceReferenceFile, FileSizeLimitIsInclusive)
         EXPECT_EQ (ok, result.wasOk());
         EXPECT_EQ (ok ? juce::String() : juce::String ("Reference file is too large."), result.getErrorMessage());
     }
+}
+
+// Reference files share the state's reader and its bound on distinct names; its bound on
+// elements lies beyond what a file of the largest size can hold.
+TEST_F (PersistenceReferenceFile, FilesBeyondTheReadersNameBoundAreRefused)
+{
+    const auto text = referenceText ("BrevantEQReference");
+    const auto census = CraftedStoredXml::censusOf (*parseText (text));
+
+    for (const auto& [numNames, ok] : { std::pair<int, bool> { StoredXml::maximumDistinctNames, true }, { StoredXml::maximumDistinctNames + 1, false } })
+    {
+        SCOPED_TRACE (numNames);
+        const auto file = fileNamed ("names.bveqref");
+        const auto numExtraNames = numNames - census.numNames;
+        ASSERT_TRUE (file.replaceWithText (CraftedStoredXml::insertedBeforeRootEnd (text, CraftedStoredXml::namedElements (numExtraNames, 0, numExtraNames))));
+
+        MatchEQ engine;
+        const auto result = engine.loadReference (file);
+        EXPECT_EQ (ok, result.wasOk());
+        EXPECT_EQ (ok ? juce::String() : juce::String ("Invalid Brevant EQ reference file."), result.getErrorMessage());
+        EXPECT_EQ (ok, engine.getStatus().hasReference);
+    }
+
+    EXPECT_GT ((int) std::strlen ("<a/>") * (StoredXml::maximumElements + 1), 131072);
 }
 
 TEST_F (PersistenceReferenceFile, RootTagIsComparedWithoutLetterCase)

@@ -1,4 +1,4 @@
-#include "match/StoredXml.h"
+#include "CraftedStoredXml.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -10,15 +10,7 @@ std::unique_ptr<juce::XmlElement> parseText (const std::string& text)
     return StoredXml::parse (text.data(), text.size());
 }
 
-std::string repeated (const std::string& text, int times)
-{
-    std::string result;
-
-    for (int i = 0; i < times; ++i)
-        result += text;
-
-    return result;
-}
+using CraftedStoredXml::repeated;
 
 std::string nested (int depth)
 {
@@ -34,6 +26,18 @@ std::string withAttributes (int count)
 
     return text + "/>";
 }
+
+std::string inRoot (const std::string& text) { return "<r>" + text + "</r>"; }
+
+// The root, "e" and names names in all: as attributes, 256 to an element, and as elements.
+std::string namesOfBothKinds (int names)
+{
+    using namespace CraftedStoredXml;
+    return inRoot (elementsWithAttributes (4, StoredXml::maximumAttributesPerElement, names - 2) + namedElements (names - 2, 0, names - 2));
+}
+
+// The root and count elements with one name.
+std::string elements (int count) { return inRoot (repeated ("<e/>", count - 1)); }
 } // namespace
 
 TEST (PersistenceStoredXml, RefusesWhatNoStoredFormHoldsAndWhatIsNotWellFormed)
@@ -48,6 +52,9 @@ TEST (PersistenceStoredXml, RefusesWhatNoStoredFormHoldsAndWhatIsNotWellFormed)
         { "declaration not at the start", "<a/><?xml version=\"1.0\"?>" },
         { "nesting one level too deep", nested (StoredXml::maximumNestingDepth + 1) },
         { "too many attributes", withAttributes (StoredXml::maximumAttributesPerElement + 1) },
+        { "one element name too many", inRoot (CraftedStoredXml::namedElements (StoredXml::maximumDistinctNames, 0, StoredXml::maximumDistinctNames)) },
+        { "one element or attribute name too many", namesOfBothKinds (StoredXml::maximumDistinctNames + 1) },
+        { "one element too many", elements (StoredXml::maximumElements + 1) },
         { "root start tag cut short", "<?xml version=\"1.0\"?><PARAMETERS" },
         { "unclosed root", "<a><b/>" },
         { "mismatched end tag", "<a></b>" },
@@ -84,6 +91,23 @@ TEST (PersistenceStoredXml, BuildsTheTreeOfWhatItAccepts)
 
     EXPECT_NE (parseText (nested (StoredXml::maximumNestingDepth)), nullptr);
     EXPECT_NE (parseText (withAttributes (StoredXml::maximumAttributesPerElement)), nullptr);
+    EXPECT_NE (parseText (namesOfBothKinds (StoredXml::maximumDistinctNames)), nullptr);
+    EXPECT_NE (parseText (elements (StoredXml::maximumElements)), nullptr);
+}
+
+// A name that an element and an attribute share counts once, and text between elements is no
+// element.
+TEST (PersistenceStoredXml, BoundsCountDistinctNamesAndElements)
+{
+    const auto text = namesOfBothKinds (StoredXml::maximumDistinctNames);
+    const auto root = parseText (text);
+    ASSERT_NE (root, nullptr);
+    const auto census = CraftedStoredXml::censusOf (*root);
+    EXPECT_EQ (StoredXml::maximumDistinctNames, census.numNames);
+
+    const auto withText = parseText (inRoot (repeated ("<e/>text", StoredXml::maximumElements - 1)));
+    ASSERT_NE (withText, nullptr);
+    EXPECT_EQ (2 * (StoredXml::maximumElements - 1), withText->getNumChildElements());
 }
 
 TEST (PersistenceStoredXml, NumbersAreTheWholeTextAsADecimal)
