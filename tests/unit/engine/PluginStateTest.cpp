@@ -80,6 +80,24 @@ protected:
         TestSignals::setParameter (source, thresholdParamId (99), -40.0f);
     }
 
+    // A refused block leaves parameters, profiles, options and the undo snapshot as they were,
+    // and only sets the selected band again from the active bands.
+    void expectRefused (const juce::MemoryBlock& block)
+    {
+        const auto parametersBefore = plainValues (source);
+        const auto profilesBefore = source.matchEQ.getProfiles();
+        source.selectedBand.store (42);
+
+        restore (source, block);
+
+        EXPECT_EQ (parametersBefore, plainValues (source));
+        expectSameProfile (profilesBefore.first, source.matchEQ.getProfiles().first);
+        expectSameProfile (profilesBefore.second, source.matchEQ.getProfiles().second);
+        EXPECT_EQ (80.0f, source.matchEQ.getSettings().amount);
+        EXPECT_TRUE (source.canUndoMatch());
+        EXPECT_EQ (source.getActiveBandIndices().front(), source.selectedBand.load());
+    }
+
     BrevantAudioProcessor source;
 };
 } // namespace
@@ -169,21 +187,12 @@ TEST_F (PersistencePluginState, UnusableBlocksChangeNothingButTheSelectedBand)
     cases.emplace_back ("reference file body", textBlock ("<BrevantEQReference><b ' >" + juce::String::repeatedString ("<c>", 43000)));
     cases.emplace_back ("undeclared entity", textBlock (savedXml (source)->toString().replaceFirstOccurrenceOf ("value=\"", "value=\"&x;")));
 
-    const auto parametersBefore = plainValues (source);
-    const auto profilesBefore = source.matchEQ.getProfiles();
     const auto expectedSelection = source.getActiveBandIndices().front();
 
     for (const auto& [name, block] : cases)
     {
         SCOPED_TRACE (name);
-        source.selectedBand.store (42);
-        restore (source, block);
-
-        EXPECT_EQ (parametersBefore, plainValues (source));
-        expectSameProfile (profilesBefore.first, source.matchEQ.getProfiles().first);
-        EXPECT_EQ (80.0f, source.matchEQ.getSettings().amount);
-        EXPECT_TRUE (source.canUndoMatch());
-        EXPECT_EQ (expectedSelection, source.selectedBand.load());
+        expectRefused (block);
     }
 
     source.setStateInformation (nullptr, 0);
@@ -326,8 +335,6 @@ TEST_F (PersistencePluginState, TruncatedStatesChangeNothing)
         { "one byte short", text.length() - 1 },
     };
 
-    const auto parametersBefore = plainValues (source);
-    const auto profilesBefore = source.matchEQ.getProfiles();
     juce::MemoryBlock whole;
     source.getStateInformation (whole);
 
@@ -338,14 +345,7 @@ TEST_F (PersistencePluginState, TruncatedStatesChangeNothing)
         ASSERT_LT (cut, text.length());
 
         for (const auto& block : { textBlock (text.substring (0, cut)), juce::MemoryBlock (whole.getData(), (size_t) cut + 8) })
-        {
-            restore (source, block);
-            EXPECT_EQ (parametersBefore, plainValues (source));
-            expectSameProfile (profilesBefore.first, source.matchEQ.getProfiles().first);
-            expectSameProfile (profilesBefore.second, source.matchEQ.getProfiles().second);
-            EXPECT_EQ (80.0f, source.matchEQ.getSettings().amount);
-            EXPECT_TRUE (source.canUndoMatch());
-        }
+            expectRefused (block);
     }
 }
 
@@ -411,18 +411,11 @@ TEST_F (PersistencePluginState, StatesBeyondTheReadersBoundsAreRefused)
     };
     const auto parametersBefore = plainValues (source);
     const auto profilesBefore = source.matchEQ.getProfiles();
-    const auto expectedSelection = source.getActiveBandIndices().front();
 
     for (const auto& [name, atTheBound, beyondIt] : bounds)
     {
         SCOPED_TRACE (name);
-        source.selectedBand.store (42);
-        restore (source, beyondIt);
-        EXPECT_EQ (parametersBefore, plainValues (source));
-        expectSameProfile (profilesBefore.first, source.matchEQ.getProfiles().first);
-        EXPECT_EQ (80.0f, source.matchEQ.getSettings().amount);
-        EXPECT_TRUE (source.canUndoMatch());
-        EXPECT_EQ (expectedSelection, source.selectedBand.load());
+        expectRefused (beyondIt);
 
         BrevantAudioProcessor fresh;
         restore (fresh, atTheBound);
