@@ -82,6 +82,7 @@ void runChain (benchmark::State& state, int numBells, int numDynamic, int oversa
 
 // ns per stereo frame at 48 kHz in 512-frame blocks unless the name says otherwise.
 static void BM_ChainAllBandsInactive (benchmark::State& state) { runChain (state, 0, 0, 0); }
+static void BM_ChainAllBandsInactiveAt2x (benchmark::State& state) { runChain (state, 0, 0, 1); }
 static void BM_ChainSixteenStaticBells (benchmark::State& state) { runChain (state, 16, 0, 0); }
 static void BM_ChainSixteenBellsThreeDynamic (benchmark::State& state) { runChain (state, 16, 3, 0); }
 static void BM_ChainThirtyTwoStaticBells (benchmark::State& state) { runChain (state, 32, 0, 0); }
@@ -95,6 +96,7 @@ static void BM_ChainSixteenBellsThreeDynamicIn64FrameBlocks (benchmark::State& s
 static void BM_ChainSixteenBellsThreeDynamicIn2048FrameBlocks (benchmark::State& state) { runChain (state, 16, 3, 0, 2048); }
 
 BENCHMARK (BM_ChainAllBandsInactive);
+BENCHMARK (BM_ChainAllBandsInactiveAt2x);
 BENCHMARK (BM_ChainSixteenStaticBells);
 BENCHMARK (BM_ChainSixteenBellsThreeDynamic);
 BENCHMARK (BM_ChainThirtyTwoStaticBells);

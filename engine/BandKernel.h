@@ -48,6 +48,24 @@ struct BandKernelLanes
     // stretch the filters have just run.
     alignas (32) float bandPassHistory[historyLength][laneCount];
 
+    // The pass as it stood at the start of a stretch between two looks at the bands' states,
+    // to run the stretch again: the lanes' states and outputs, the detectors and the input
+    // samples that the stretch overwrites with outputs.
+    static constexpr int longestSavedStretch = 512;
+
+    struct StretchStart
+    {
+        alignas (32) float ic1eq[laneCount];
+        alignas (32) float ic2eq[laneCount];
+        alignas (32) float output[laneCount];
+        alignas (32) float meanSquare[laneCount];
+        alignas (32) float envelope[laneCount];
+        float left[longestSavedStretch];
+        float right[longestSavedStretch];
+    };
+
+    StretchStart stretchStart;
+
     int numBands = 0;
     int detectFirstLane = 0;
     int detectEndLane = 0;

@@ -113,14 +113,111 @@ void BandProcessor::refreshInKernel (BandKernelLanes& lanes, int band, const Ban
 
 namespace
 {
-bool anyNonFiniteState (const BandKernelLanes& lanes, int numLanes) noexcept
+// Lanes up to the end of the widest register the last of numLanes shares.
+size_t paddedLanes (int numLanes) noexcept
 {
-    std::uint32_t found = 0;
+    return (size_t) ((numLanes + BandKernelLanes::widestRegister - 1) / BandKernelLanes::widestRegister * BandKernelLanes::widestRegister);
+}
 
-    for (int lane = 0; lane < numLanes; ++lane)
-        found |= nonFiniteBit (lanes.ic1eq[lane]) | nonFiniteBit (lanes.ic2eq[lane]);
+// The input samples that steps [firstStep, endStep) of a pass of numBands bands read and then
+// overwrite with outputs (the output of sample n leaves the last band in step n + numBands - 1).
+int overwrittenInputs (const BandKernelSamples& samples, int numBands, int firstStep, int endStep) noexcept
+{
+    return std::max (std::min (endStep - numBands + 1, samples.numSamples) - firstStep, 0);
+}
 
-    return found != 0;
+void saveStretchStart (BandKernelLanes& lanes, const BandKernelSamples& samples, int firstStep, int endStep) noexcept
+{
+    auto& saved = lanes.stretchStart;
+    const auto laneBytes = paddedLanes (2 * lanes.numBands) * sizeof (float);
+    std::memcpy (saved.ic1eq, lanes.ic1eq, laneBytes);
+    std::memcpy (saved.ic2eq, lanes.ic2eq, laneBytes);
+    std::memcpy (saved.output, lanes.output, laneBytes);
+
+    if (lanes.detectFirstLane < lanes.detectEndLane)
+    {
+        std::memcpy (saved.meanSquare, lanes.meanSquare, laneBytes);
+        std::memcpy (saved.envelope, lanes.envelope, laneBytes);
+    }
+
+    if (const auto inputs = overwrittenInputs (samples, lanes.numBands, firstStep, endStep); inputs > 0)
+    {
+        std::memcpy (saved.left, samples.left + firstStep, (size_t) inputs * sizeof (float));
+        std::memcpy (saved.right, samples.right + firstStep, (size_t) inputs * sizeof (float));
+    }
+}
+
+void restoreStretchStart (BandKernelLanes& lanes, const BandKernelSamples& samples, int firstStep, int endStep) noexcept
+{
+    const auto& saved = lanes.stretchStart;
+    const auto laneBytes = paddedLanes (2 * lanes.numBands) * sizeof (float);
+    std::memcpy (lanes.ic1eq, saved.ic1eq, laneBytes);
+    std::memcpy (lanes.ic2eq, saved.ic2eq, laneBytes);
+    std::memcpy (lanes.output, saved.output, laneBytes);
+
+    if (lanes.detectFirstLane < lanes.detectEndLane)
+    {
+        std::memcpy (lanes.meanSquare, saved.meanSquare, laneBytes);
+        std::memcpy (lanes.envelope, saved.envelope, laneBytes);
+    }
+
+    if (const auto inputs = overwrittenInputs (samples, lanes.numBands, firstStep, endStep); inputs > 0)
+    {
+        std::memcpy (samples.left + firstStep, saved.left, (size_t) inputs * sizeof (float));
+        std::memcpy (samples.right + firstStep, saved.right, (size_t) inputs * sizeof (float));
+    }
+}
+
+bool anyLaneNonFinite (const BandKernelLanes& lanes) noexcept
+{
+    const auto numLanes = paddedLanes (2 * lanes.numBands);
+    return anyNonFinite (lanes.ic1eq, numLanes) || anyNonFinite (lanes.ic2eq, numLanes);
+}
+
+bool bandLanesFinite (const BandKernelLanes& lanes, int band) noexcept
+{
+    const auto left = 2 * band, right = left + 1;
+    return (nonFiniteBit (lanes.ic1eq[left]) | nonFiniteBit (lanes.ic1eq[right]) | nonFiniteBit (lanes.ic2eq[left]) | nonFiniteBit (lanes.ic2eq[right])) == 0;
+}
+
+// The first sample of a band's refreshes, every refreshInterval from firstRefresh, that the
+// band takes after step (band k takes sample n in step n + k).
+int firstRefreshAfter (int firstRefresh, int band, int step) noexcept
+{
+    if (firstRefresh + band > step)
+        return firstRefresh;
+
+    return firstRefresh + ((step - band - firstRefresh) / BandProcessor::refreshInterval + 1) * BandProcessor::refreshInterval;
+}
+
+static_assert (BandProcessor::refreshInterval == 32, "a set of steps modulo the interval is one 32-bit word");
+
+// The steps, modulo refreshInterval, in which bands that the pass does not stop for refresh.
+std::uint32_t unstoppedRefreshSteps (const int* firstRefresh, const bool* stops, int count, int numSamples) noexcept
+{
+    std::uint32_t steps = 0;
+
+    for (int k = 0; k < count; ++k)
+        if (! stops[k] && firstRefresh[k] < numSamples)
+            steps |= 1u << ((firstRefresh[k] + k) % BandProcessor::refreshInterval);
+
+    return steps;
+}
+
+// Whether any step in [firstStep, endStep) is in a set of steps modulo refreshInterval.
+bool anyStepIn (std::uint32_t steps, int firstStep, int endStep) noexcept
+{
+    const auto length = endStep - firstStep;
+
+    if (length <= 0)
+        return false;
+
+    if (length >= BandProcessor::refreshInterval)
+        return steps != 0;
+
+    const auto shift = (unsigned) (firstStep % BandProcessor::refreshInterval);
+    const auto rotated = shift == 0 ? steps : (steps >> shift) | (steps << (32u - shift));
+    return (rotated & ((1u << length) - 1u)) != 0;
 }
 } // namespace
 
@@ -132,7 +229,7 @@ void BandProcessor::processKernelGroup (BandProcessor* const* bands, const BandP
         return;
 
     // Per band: the samples of its first and next refresh, the sample up to which its detector
-    // state has been taken back from the lanes, and whether the pass must stop for its refreshes.
+    // state has been taken back from the lanes, and whether the pass stops for its refreshes.
     int firstRefresh[BandKernelLanes::maxBands];
     int nextRefresh[BandKernelLanes::maxBands];
     int detectorTakenAt[BandKernelLanes::maxBands];
@@ -156,7 +253,9 @@ void BandProcessor::processKernelGroup (BandProcessor* const* bands, const BandP
 
         firstRefresh[k] = nextRefresh[k] = std::max (refreshInterval - band.refreshCounter, 0);
         detectorTakenAt[k] = 0;
-        stops[k] = ! band.refreshChangesNothing (params[k]);
+        // A state that is not finite, a detector left so by a band no longer dynamic among
+        // them, is for the band's next refresh to find.
+        stops[k] = ! band.refreshChangesNothing (params[k]) || ! band.hasFiniteState();
 
         if (stops[k])
             stoppingBands[numStopping++] = k;
@@ -176,6 +275,14 @@ void BandProcessor::processKernelGroup (BandProcessor* const* bands, const BandP
     const BandKernelSamples samples { left, right, numSamples };
     const auto numSteps = numSamples + count - 1;
 
+    // The pass looks at the states of the bands it does not stop for after each stretch in
+    // which one of them refreshes. A state stays not finite from the step that made it so
+    // until its band starts again, so a band whose state is finite then was so at each of its
+    // refreshes before. One whose state is not may already have been so at a refresh inside
+    // the stretch: the stretch runs again from how it began, and the pass stops for the band's
+    // refreshes from then on, where the band's own rule decides.
+    auto unstoppedRefreshes = unstoppedRefreshSteps (firstRefresh, stops, count, numSamples);
+
     // Band k refreshes before its sample n, which it takes in step n + k.
     for (int step = 0; step < numSteps;)
     {
@@ -189,7 +296,41 @@ void BandProcessor::processKernelGroup (BandProcessor* const* bands, const BandP
                 stop = std::min (stop, nextRefresh[k] + k);
         }
 
+        const auto saved = anyStepIn (unstoppedRefreshes, step + 1, stop);
+
+        if (saved)
+        {
+            stop = std::min (stop, step + BandKernelLanes::longestSavedStretch);
+            saveStretchStart (lanes, samples, step, stop);
+        }
+
         runBandKernelSteps (lanes, samples, step, stop);
+
+        if (anyStepIn (unstoppedRefreshes, step + 1, stop + 1) && anyLaneNonFinite (lanes))
+        {
+            auto runAgain = false;
+
+            for (int k = 0; k < count; ++k)
+            {
+                if (stops[k] || bandLanesFinite (lanes, k))
+                    continue;
+
+                stops[k] = true;
+                stoppingBands[numStopping++] = k;
+                nextRefresh[k] = firstRefreshAfter (firstRefresh[k], k, step);
+                runAgain = runAgain || (nextRefresh[k] < numSamples && nextRefresh[k] + k < stop);
+            }
+
+            unstoppedRefreshes = unstoppedRefreshSteps (firstRefresh, stops, count, numSamples);
+
+            if (runAgain)
+            {
+                jassert (saved);
+                restoreStretchStart (lanes, samples, step, stop);
+                continue;
+            }
+        }
+
         step = stop;
 
         for (int i = 0; i < numStopping; ++i)
@@ -206,8 +347,6 @@ void BandProcessor::processKernelGroup (BandProcessor* const* bands, const BandP
         }
     }
 
-    const auto poisoned = anyNonFiniteState (lanes, 2 * count);
-
     for (int k = 0; k < count; ++k)
     {
         auto& band = *bands[k];
@@ -218,21 +357,19 @@ void BandProcessor::processKernelGroup (BandProcessor* const* bands, const BandP
         storeState (lanes, 2 * k, band.filterLeft.stages[0]);
         storeState (lanes, 2 * k + 1, band.filterRight.stages[0]);
 
-        // The refreshes the pass did not stop for restarted the count and published 0.
+        // The refreshes the pass did not stop for restarted the count and published 0, as
+        // every refresh of a band that is not dynamic does.
         if (firstRefresh[k] < numSamples)
         {
             const auto lastRefresh = firstRefresh[k] + (numSamples - 1 - firstRefresh[k]) / refreshInterval * refreshInterval;
             band.refreshCounter = numSamples - lastRefresh;
 
-            if (! stops[k])
+            if (! params[k].dynamicEnabled)
                 band.publishedGainChange.store (0.0f, std::memory_order_relaxed);
         }
         else
         {
             band.refreshCounter += numSamples;
         }
-
-        if (poisoned && ! band.hasFiniteState())
-            band.restartFromSilence();
     }
 }

@@ -27,12 +27,7 @@ void BandProcessor::reset() noexcept
 bool BandProcessor::hasFiniteState() const noexcept
 {
     const float states[] = { filterLeft.stages[0].ic1eq, filterLeft.stages[0].ic2eq, filterLeft.stages[1].ic1eq, filterLeft.stages[1].ic2eq, filterLeft.onePoleState, filterRight.stages[0].ic1eq, filterRight.stages[0].ic2eq, filterRight.stages[1].ic1eq, filterRight.stages[1].ic2eq, filterRight.onePoleState, dynamics.meanSquare, dynamics.envelope };
-    std::uint32_t found = 0;
-
-    for (const auto state : states)
-        found |= nonFiniteBit (state);
-
-    return found == 0;
+    return ! anyNonFinite (states, std::size (states));
 }
 
 void BandProcessor::restartFromSilence() noexcept

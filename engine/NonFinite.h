@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -11,3 +12,17 @@ inline std::uint32_t nonFiniteBit (float x) noexcept
     std::memcpy (&bits, &x, sizeof (bits));
     return (bits & 0x7f800000u) == 0x7f800000u ? 1u : 0u;
 }
+
+// Whether any of count floats is an infinity or a NaN, by the same test, four at a time where
+// the processor has 4-lane registers.
+bool anyNonFinite (const float* values, std::size_t count) noexcept;
+
+// The one-by-one scan and, on x86-64, the 4-lane one, for the tests.
+bool anyNonFiniteOneByOne (const float* values, std::size_t count) noexcept;
+
+#if defined(__x86_64__) || defined(_M_X64)
+#define BREVANT_X86_NON_FINITE_SCAN 1
+bool anyNonFiniteSse2 (const float* values, std::size_t count) noexcept;
+#else
+#define BREVANT_X86_NON_FINITE_SCAN 0
+#endif

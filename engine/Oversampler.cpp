@@ -51,17 +51,11 @@ namespace
 {
 bool holdsNonFinite (const juce::dsp::AudioBlock<float>& block) noexcept
 {
-    std::uint32_t found = 0;
-
     for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
-    {
-        const auto* samples = block.getChannelPointer (ch);
+        if (anyNonFinite (block.getChannelPointer (ch), block.getNumSamples()))
+            return true;
 
-        for (size_t i = 0; i < block.getNumSamples(); ++i)
-            found |= nonFiniteBit (samples[i]);
-    }
-
-    return found != 0;
+    return false;
 }
 } // namespace
 
