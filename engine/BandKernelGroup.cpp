@@ -126,46 +126,41 @@ int overwrittenInputs (const BandKernelSamples& samples, int numBands, int first
     return std::max (std::min (endStep - numBands + 1, samples.numSamples) - firstStep, 0);
 }
 
-void saveStretchStart (BandKernelLanes& lanes, const BandKernelSamples& samples, int firstStep, int endStep) noexcept
+// Calls copy (live, saved, bytes) for each part of the pass that a stretch start holds: the
+// lanes' states and outputs, the detectors when there are any, and the inputs the stretch
+// overwrites.
+template <typename Copy>
+void forEachStretchStartPart (BandKernelLanes& lanes, const BandKernelSamples& samples, int firstStep, int endStep, Copy&& copy) noexcept
 {
     auto& saved = lanes.stretchStart;
     const auto laneBytes = paddedLanes (2 * lanes.numBands) * sizeof (float);
-    std::memcpy (saved.ic1eq, lanes.ic1eq, laneBytes);
-    std::memcpy (saved.ic2eq, lanes.ic2eq, laneBytes);
-    std::memcpy (saved.output, lanes.output, laneBytes);
+    copy (lanes.ic1eq, saved.ic1eq, laneBytes);
+    copy (lanes.ic2eq, saved.ic2eq, laneBytes);
+    copy (lanes.output, saved.output, laneBytes);
 
     if (lanes.detectFirstLane < lanes.detectEndLane)
     {
-        std::memcpy (saved.meanSquare, lanes.meanSquare, laneBytes);
-        std::memcpy (saved.envelope, lanes.envelope, laneBytes);
+        copy (lanes.meanSquare, saved.meanSquare, laneBytes);
+        copy (lanes.envelope, saved.envelope, laneBytes);
     }
 
     if (const auto inputs = overwrittenInputs (samples, lanes.numBands, firstStep, endStep); inputs > 0)
     {
-        std::memcpy (saved.left, samples.left + firstStep, (size_t) inputs * sizeof (float));
-        std::memcpy (saved.right, samples.right + firstStep, (size_t) inputs * sizeof (float));
+        copy (samples.left + firstStep, saved.left, (size_t) inputs * sizeof (float));
+        copy (samples.right + firstStep, saved.right, (size_t) inputs * sizeof (float));
     }
+}
+
+void saveStretchStart (BandKernelLanes& lanes, const BandKernelSamples& samples, int firstStep, int endStep) noexcept
+{
+    forEachStretchStartPart (lanes, samples, firstStep, endStep, [] (const float* live, float* saved, size_t bytes)
+                             { std::memcpy (saved, live, bytes); });
 }
 
 void restoreStretchStart (BandKernelLanes& lanes, const BandKernelSamples& samples, int firstStep, int endStep) noexcept
 {
-    const auto& saved = lanes.stretchStart;
-    const auto laneBytes = paddedLanes (2 * lanes.numBands) * sizeof (float);
-    std::memcpy (lanes.ic1eq, saved.ic1eq, laneBytes);
-    std::memcpy (lanes.ic2eq, saved.ic2eq, laneBytes);
-    std::memcpy (lanes.output, saved.output, laneBytes);
-
-    if (lanes.detectFirstLane < lanes.detectEndLane)
-    {
-        std::memcpy (lanes.meanSquare, saved.meanSquare, laneBytes);
-        std::memcpy (lanes.envelope, saved.envelope, laneBytes);
-    }
-
-    if (const auto inputs = overwrittenInputs (samples, lanes.numBands, firstStep, endStep); inputs > 0)
-    {
-        std::memcpy (samples.left + firstStep, saved.left, (size_t) inputs * sizeof (float));
-        std::memcpy (samples.right + firstStep, saved.right, (size_t) inputs * sizeof (float));
-    }
+    forEachStretchStartPart (lanes, samples, firstStep, endStep, [] (float* live, const float* saved, size_t bytes)
+                             { std::memcpy (live, saved, bytes); });
 }
 
 bool anyLaneNonFinite (const BandKernelLanes& lanes) noexcept
