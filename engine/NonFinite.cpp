@@ -1,7 +1,10 @@
 #include "NonFinite.h"
 
-#if BREVANT_X86_NON_FINITE_SCAN
+#if defined(__x86_64__) || defined(_M_X64)
 #include <emmintrin.h>
+#define BREVANT_X86_NON_FINITE_SCAN 1
+#else
+#define BREVANT_X86_NON_FINITE_SCAN 0
 #endif
 
 bool anyNonFiniteOneByOne (const float* values, std::size_t count) noexcept
@@ -25,7 +28,7 @@ __m128i exponentsOnTop (const float* values) noexcept
 }
 } // namespace
 
-bool anyNonFiniteSse2 (const float* values, std::size_t count) noexcept
+bool anyNonFinite (const float* values, std::size_t count) noexcept
 {
     // Bytewise maxima: the top byte of each lane ends as the largest exponent that went
     // through it, all ones if any was an infinity or a NaN. The other bytes mean nothing.
@@ -47,13 +50,9 @@ bool anyNonFiniteSse2 (const float* values, std::size_t count) noexcept
     constexpr int topBytes = 0x8888;
     return (allOnes & topBytes) != 0 || anyNonFiniteOneByOne (values + i, count - i);
 }
-#endif
-
+#else
 bool anyNonFinite (const float* values, std::size_t count) noexcept
 {
-#if BREVANT_X86_NON_FINITE_SCAN
-    return anyNonFiniteSse2 (values, count);
-#else
     return anyNonFiniteOneByOne (values, count);
-#endif
 }
+#endif

@@ -17,12 +17,5 @@ inline std::uint32_t nonFiniteBit (float x) noexcept
 // the processor has 4-lane registers.
 bool anyNonFinite (const float* values, std::size_t count) noexcept;
 
-// The one-by-one scan and, on x86-64, the 4-lane one, for the tests.
+// The one-by-one scan, which the tests hold the fast one to.
 bool anyNonFiniteOneByOne (const float* values, std::size_t count) noexcept;
-
-#if defined(__x86_64__) || defined(_M_X64)
-#define BREVANT_X86_NON_FINITE_SCAN 1
-bool anyNonFiniteSse2 (const float* values, std::size_t count) noexcept;
-#else
-#define BREVANT_X86_NON_FINITE_SCAN 0
-#endif
